@@ -1,0 +1,82 @@
+// Form building blocks every tool page is made of, and value formatting.
+// Pages lay out right to left: a label at the right edge, its control to
+// its left, scroll bars at the left edge.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tk/tk.h"
+
+namespace helpers {
+
+// ---- formatters (no Tk; callable from any thread except `num`) ----
+
+// Byte count as "1.5 KB": B, KB, MB, GB, TB, then PB however large; one
+// decimal rounded from the exact binary value, ties to even.
+std::string human(double bytes);
+// Reads a number typed by the user from `var`; `def` on anything else.
+double num(const tk::Var& var, double def = 0.0);
+// The same rule on a text (what `num` does after reading the variable).
+std::optional<double> parse_number(std::string_view text);
+// Money with "," between groups of three; at most two decimals, trailing
+// zeros dropped.
+std::string money(double value);
+
+// ---- layout blocks (UI thread) ----
+
+// Page title (Title.TLabel) and description (Desc.TLabel, wrapped at 640).
+void header(const tk::Widget& parent, std::string_view title, std::string_view desc);
+// A frame across the parent's width with `pady` above and below.
+tk::Widget row(const tk::Widget& parent, int pady = 4);
+// Label then entry, both packed against the right edge; returns the entry.
+tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Var& var,
+                   int width = 14, tk::Options entry_opts = {});
+
+// Chooser rows: label at the right, entry filling the middle, "اختار" at
+// the left. The returned variable holds the chosen path.
+using FileTypes = std::vector<std::pair<std::string, std::string>>;  // (description, patterns)
+std::shared_ptr<tk::Var> pick_folder_row(const tk::Widget& parent, std::string_view text);
+std::shared_ptr<tk::Var> pick_file_row(const tk::Widget& parent, std::string_view text,
+                                       const FileTypes& types, bool save = false,
+                                       std::string_view defext = {});
+
+// A read-out text box with the right-justified tag "r".
+tk::Widget result_box(const tk::Widget& parent, int height = 14);
+void set_text(const tk::Widget& box, std::string_view text);
+
+// A tree view table: `cols` in reading order (first shown at the right).
+using Columns = std::vector<std::pair<std::string, std::string>>;  // (key, title)
+tk::Widget table(const tk::Widget& parent, const Columns& cols, int height = 12,
+                 const std::map<std::string, int>& widths = {});
+std::string tv_insert(const tk::Widget& table, const std::map<std::string, std::string>& values,
+                      std::optional<std::string> iid = std::nullopt,
+                      const std::vector<std::string>& tags = {});
+// The table's column keys in display order, left to right.
+std::vector<std::string> table_keys(const tk::Widget& table);
+
+void copy_text(const tk::Widget& any, std::string_view text);
+
+// A vertically scrolling frame; callers put their widgets into `inner`.
+class ScrollFrame {
+public:
+    explicit ScrollFrame(const tk::Widget& parent);
+    const tk::Widget& frame() const { return frame_; }
+    const tk::Widget& canvas() const { return canvas_; }
+    const tk::Widget& inner() const { return inner_; }
+    const std::string& win() const { return win_; }
+
+private:
+    tk::Widget frame_, canvas_, inner_;
+    std::string win_;
+};
+
+// The page's one-line status label (empty at first).
+tk::Widget status_line(const tk::Widget& parent);
+
+}  // namespace helpers

@@ -1,0 +1,38 @@
+// header, row, labeled and status_line.
+#include "blocks/helpers.h"
+
+namespace helpers {
+
+void header(const tk::Widget& parent, std::string_view title, std::string_view desc) {
+    tk::make(parent, "ttk::label", {{"-text", title}, {"-style", "Title.TLabel"}})
+        .pack({{"-anchor", "e"}});
+    tk::make(parent, "ttk::label",
+             {{"-text", desc}, {"-style", "Desc.TLabel"}, {"-wraplength", 640}, {"-justify", "right"}})
+        .pack({{"-anchor", "e"}, {"-pady", "2 12"}});
+}
+
+tk::Widget row(const tk::Widget& parent, int pady) {
+    auto f = tk::make(parent, "ttk::frame");
+    f.pack({{"-fill", "x"}, {"-pady", pady}});
+    return f;
+}
+
+tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Var& var, int width,
+                   tk::Options entry_opts) {
+    tk::make(parent, "ttk::label", {{"-text", text}}).pack({{"-side", "right"}});
+    tk::Options opts{{"-textvariable", var.name()}, {"-width", width}};
+    if (!tk::find(entry_opts, "-justify")) opts.push_back({"-justify", "center"});
+    opts.insert(opts.end(), entry_opts.begin(), entry_opts.end());
+    auto e = tk::make(parent, "ttk::entry", std::move(opts));
+    e.pack({{"-side", "right"}, {"-padx", "6 14"}});
+    return e;
+}
+
+tk::Widget status_line(const tk::Widget& parent) {
+    auto l = tk::make(parent, "ttk::label",
+                      {{"-text", ""}, {"-wraplength", 640}, {"-justify", "right"}});
+    l.pack({{"-anchor", "e"}, {"-pady", 6}});
+    return l;
+}
+
+}  // namespace helpers

@@ -1,0 +1,108 @@
+#include "host/standalone.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "host/common.h"
+#include "look/theme.h"
+#include "platform/system.h"
+#include "tk/tk.h"
+
+namespace standalone {
+
+Start dispatch(const ToolClass& T, const std::vector<std::string>& argv) {
+    const bool has_first = argv.size() >= 2;
+    if (T.background && has_first && argv[1] == "--background") return Start::Background;
+    if (T.headless && has_first && argv[1] == "--backup") return Start::Headless;
+    if (T.early && T.early(argv)) return Start::Early;
+    return Start::Window;
+}
+
+int run(const ToolClass& T, int argc, char** argv) {
+    theme::install();
+    common::load_settings();
+    common::app_dir();
+
+    std::vector<std::string> args(argv, argv + argc);
+    switch (dispatch(T, args)) {
+        case Start::Background:
+            T.background();
+            return 0;
+        case Start::Headless:
+            T.headless(std::vector<std::string>(args.begin() + 2, args.end()));
+            return 0;
+        case Start::Early:
+            return 0;
+        case Start::Window:
+            break;
+    }
+    try {
+        tk::init(argc > 0 ? argv[0] : "");
+    } catch (const tk::Error& e) {
+        // Without a display there is no window to show the message in.
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    ToolWindow window(T);
+    tk::mainloop();
+    return 0;
+}
+
+ToolWindow::ToolWindow(ToolClass T) : T_(std::move(T)) {
+    dpi_aware();
+    tk::init(platform::executable_path().c_str());
+    root_ = tk::Widget::root();
+    pid_ = T_.product_id;
+    tk::call({"wm", "title", ".", T_.name + " — " + std::string(common::BRAND)});
+    tk::call({"wm", "geometry", ".", "1000x760"});
+    tk::call({"wm", "minsize", ".", 780, 540});
+    apply_style(root_);
+    set_window_icon(root_);
+    tk::Widget buttons = common::brand_header(root_, T_.name, T_.category);
+    common::footer(root_);
+    common::update_button(buttons, pid_);
+    content_ = tk::make(root_, "ttk::frame", {{"-padding", 24}});
+    content_.pack({{"-fill", "both"}, {"-expand", 1}});
+    render();
+}
+
+void ToolWindow::render() {
+    for (const auto& child : content_.children()) child.destroy();
+    tool_ = T_.make();
+    tool_->build(content_);
+}
+
+std::filesystem::path resource_dir() {
+    auto exe_dir = platform::executable_path().parent_path();
+    std::error_code ec;
+    for (const auto& dir : {exe_dir / "resources", exe_dir / ".." / "share" / "zorvane" / "resources",
+                            exe_dir / ".." / "resources"}) {
+        if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal();
+    }
+    return (exe_dir / "resources").lexically_normal();
+}
+
+std::filesystem::path resource(std::initializer_list<std::string_view> parts) {
+    auto p = resource_dir();
+    for (auto part : parts) p /= std::filesystem::path(std::u8string(part.begin(), part.end()));
+    return p;
+}
+
+void dpi_aware() { platform::dpi_aware(); }
+
+void set_window_icon(const tk::Widget& root) {
+    auto icon = resource({"app.png"});
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(icon, ec)) return;
+    try {
+        std::string img = tk::call({"image", "create", "photo", "-file", icon.string()});
+        tk::call({"wm", "iconphoto", root.path(), "-default", img});
+    } catch (const tk::Error&) {
+        // A broken icon file leaves Tk's own icon; the window works without it.
+    }
+}
+
+void apply_style(const tk::Widget& root) { theme::style(root); }
+
+}  // namespace standalone

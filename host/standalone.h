@@ -1,0 +1,69 @@
+// The launcher and the main window.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/tool_class.h"
+#include "tk/widget.h"
+
+namespace standalone {
+
+// What `run` decided to do with a command line.
+enum class Start { Background, Headless, Early, Window };
+
+// The dispatch rule alone: only argv[1] is compared, exactly.
+// `early` is called when the class offers it and nothing before matched;
+// Start::Early means it claimed the start.
+Start dispatch(const ToolClass& T, const std::vector<std::string>& argv);
+
+// Start-up before dispatch (look, built-in settings, app data folder),
+// then dispatch; opens the window and runs the event loop when nothing else
+// claims the start. Returns the process's exit status.
+int run(const ToolClass& T, int argc, char** argv);
+
+template <Tool T>
+int run(int argc, char** argv) {
+    return run(tool_class<T>(), argc, argv);
+}
+
+// The main window; it is the Tk root itself.
+class ToolWindow {
+public:
+    explicit ToolWindow(ToolClass T);
+    ToolWindow(const ToolWindow&) = delete;
+    ToolWindow& operator=(const ToolWindow&) = delete;
+
+    // Destroys the content frame's children, makes a fresh tool instance and
+    // builds it into the content frame.
+    void render();
+
+    const ToolClass& T() const { return T_; }
+    const std::string& pid() const { return pid_; }
+    const tk::Widget& content() const { return content_; }
+    ToolInstance* tool() const { return tool_.get(); }
+
+private:
+    ToolClass T_;
+    std::string pid_;
+    tk::Widget root_;
+    tk::Widget content_;
+    std::unique_ptr<ToolInstance> tool_;
+};
+
+// The resource folder: beside the executable in the build tree, or
+// ../share/zorvane/resources from an installed bin/. Never the current folder.
+std::filesystem::path resource_dir();
+std::filesystem::path resource(std::initializer_list<std::string_view> parts);
+
+// Where the platform has per-process DPI awareness, turns it on; errors ignored.
+void dpi_aware();
+// The PNG icon in the resource folder becomes the icon of `root` and of
+// every later toplevel; a missing or broken file leaves Tk's own icon.
+void set_window_icon(const tk::Widget& root);
+// The style step (themed styles, dark title bar, clipboard keys); harmless twice.
+void apply_style(const tk::Widget& root);
+
+}  // namespace standalone

@@ -1,0 +1,43 @@
+// A speech synthesis engine: the system's voices, spoken aloud or written
+// to a WAV file.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class SpeechError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Voice {
+    std::string id;                      // selects the voice again
+    std::string name;                    // display name
+    std::vector<std::string> languages;  // may be empty
+};
+
+// One engine; `stop` may be called from any thread while another thread is
+// inside `run`. All other calls come from one thread at a time.
+class SpeechEngine {
+public:
+    virtual ~SpeechEngine() = default;
+    // Only voices that can really speak on this machine, in a stable order.
+    virtual std::vector<Voice> voices() = 0;
+    virtual void select_voice(const std::string& id) = 0;
+    virtual void set_rate(int words_per_minute) = 0;
+    virtual void queue_speech(const std::string& text) = 0;
+    virtual void queue_file(const std::string& text, const std::string& wav_path) = 0;
+    // Speaks or writes everything queued; returns when done or stopped.
+    virtual void run() = 0;
+    // Ends the current speech, drops the queue, lets `run` return.
+    virtual void stop() = 0;
+};
+
+// Throws SpeechError when the computer has no speech service.
+std::shared_ptr<SpeechEngine> make_speech_engine();
+
+}  // namespace platform

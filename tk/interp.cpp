@@ -1,0 +1,164 @@
+#include "tk/interp.h"
+
+#include <tcl.h>
+#include <tk.h>
+
+#include <thread>
+
+#include "tk/widget.h"
+
+namespace tk {
+namespace {
+
+Tcl_Interp* g_interp = nullptr;
+std::thread::id g_ui_thread;
+std::string g_last_callback_error;
+
+void require_ui_thread() {
+    if (!g_interp) throw Error("Tk is not started");
+    if (std::this_thread::get_id() != g_ui_thread)
+        throw Error("Tk used from a thread other than the UI thread");
+}
+
+// Background errors from Tk's own scripts (bindings of library widgets)
+// are kept like callback errors; Tk's default would open a dialog.
+int swallow_bgerror(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 1) report_callback_error(Tcl_GetString(objv[1]));
+    return TCL_OK;
+}
+
+}  // namespace
+
+Obj::Obj(Tcl_Obj* p) : p_(p) {
+    if (p_) Tcl_IncrRefCount(p_);
+}
+Obj::Obj(const Obj& o) : p_(o.p_) {
+    if (p_) Tcl_IncrRefCount(p_);
+}
+Obj::~Obj() {
+    if (p_) Tcl_DecrRefCount(p_);
+}
+
+std::string Obj::str() const {
+    if (!p_) return {};
+    int len = 0;
+    const char* s = Tcl_GetStringFromObj(p_, &len);
+    return std::string(s, static_cast<size_t>(len));
+}
+
+std::vector<std::string> Obj::list() const {
+    std::vector<std::string> out;
+    if (!p_) return out;
+    int n = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(g_interp, p_, &n, &items) != TCL_OK)
+        throw Error(Tcl_GetStringResult(g_interp));
+    out.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out.push_back(Obj(items[i]).str());
+    return out;
+}
+
+long long Obj::integer() const {
+    Tcl_WideInt w = 0;
+    if (!p_ || Tcl_GetWideIntFromObj(g_interp, p_, &w) != TCL_OK)
+        throw Error(g_interp ? Tcl_GetStringResult(g_interp) : "not a whole number");
+    return static_cast<long long>(w);
+}
+
+double Obj::real() const {
+    double d = 0;
+    if (!p_ || Tcl_GetDoubleFromObj(g_interp, p_, &d) != TCL_OK)
+        throw Error(g_interp ? Tcl_GetStringResult(g_interp) : "not a number");
+    return d;
+}
+
+Obj obj(std::string_view s) {
+    return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size())));
+}
+Obj obj(long long n) { return Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(n))); }
+Obj obj(double d) { return Obj(Tcl_NewDoubleObj(d)); }
+Obj obj(const Value& v) {
+    if (v.is_text()) return obj(std::string_view(v.text()));
+    if (v.is_int()) return obj(v.integer());
+    return obj(v.real());
+}
+Obj list_obj(const std::vector<std::string>& items) {
+    Obj l(Tcl_NewListObj(0, nullptr));
+    for (const auto& s : items) Tcl_ListObjAppendElement(nullptr, l.get(), obj(std::string_view(s)).get());
+    return l;
+}
+
+Cmd::Cmd(std::initializer_list<Arg> args) {
+    args_.reserve(args.size() + 8);
+    for (const auto& a : args) args_.push_back(a.get());
+}
+
+Cmd& Cmd::operator<<(const Arg& a) {
+    args_.push_back(a.get());
+    return *this;
+}
+
+Cmd& Cmd::add(const Options& opts) {
+    for (const auto& o : opts) {
+        args_.push_back(obj(std::string_view(o.name)));
+        args_.push_back(obj(o.value));
+    }
+    return *this;
+}
+
+Obj Cmd::run() const {
+    require_ui_thread();
+    std::vector<Tcl_Obj*> v;
+    v.reserve(args_.size());
+    for (const auto& a : args_) v.push_back(a.get());
+    int rc = Tcl_EvalObjv(g_interp, static_cast<int>(v.size()), v.data(), TCL_EVAL_GLOBAL);
+    Obj result(Tcl_GetObjResult(g_interp));
+    if (rc != TCL_OK) {
+        std::string msg = result.str();
+        Tcl_ResetResult(g_interp);
+        throw Error(msg);
+    }
+    Tcl_ResetResult(g_interp);
+    return result;
+}
+
+std::string call(std::initializer_list<Arg> args) { return Cmd(args).str(); }
+
+void init(const char* argv0) {
+    if (g_interp) return;
+    Tcl_FindExecutable(argv0);
+    Tcl_Interp* in = Tcl_CreateInterp();
+    if (Tcl_Init(in) != TCL_OK || Tk_Init(in) != TCL_OK) {
+        std::string msg = Tcl_GetStringResult(in);
+        Tcl_DeleteInterp(in);
+        throw Error(msg);
+    }
+    g_interp = in;
+    g_ui_thread = std::this_thread::get_id();
+    Tcl_CreateObjCommand(in, "::qrn::bgerror", swallow_bgerror, nullptr, nullptr);
+    call({"interp", "bgerror", "", "::qrn::bgerror"});
+    notify_root_created(Widget::root());
+}
+
+bool initialised() { return g_interp != nullptr; }
+Tcl_Interp* interp() {
+    require_ui_thread();
+    return g_interp;
+}
+bool on_ui_thread() { return g_interp && std::this_thread::get_id() == g_ui_thread; }
+
+void mainloop() {
+    require_ui_thread();
+    while (Tk_GetNumMainWindows() > 0) Tcl_DoOneEvent(0);
+}
+
+void update() {
+    require_ui_thread();
+    while (Tcl_DoOneEvent(TCL_DONT_WAIT)) {
+    }
+}
+
+void report_callback_error(std::string_view what) { g_last_callback_error = std::string(what); }
+std::string last_callback_error() { return g_last_callback_error; }
+
+}  // namespace tk
