@@ -2,6 +2,8 @@
 // a yes/no, whatever its type.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,5 +14,9 @@ namespace common {
 std::string text_form(const nlohmann::ordered_json& v);
 // False for null, false, zero, "" and empty arrays or objects.
 bool truthy(const nlohmann::ordered_json& v);
+
+// The JSON value in `file`; nothing when it is missing, unreadable (a
+// folder, no permission) or not valid JSON.
+std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path& file);
 
 }  // namespace common

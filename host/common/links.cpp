@@ -29,10 +29,8 @@ bool is_https(std::string_view s) { return s.rfind("https://", 0) == 0; }
 std::filesystem::path cache_file() { return app_dir() / kCacheName; }
 
 std::optional<nlohmann::ordered_json> read_json_object(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    auto j = nlohmann::ordered_json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (!j.is_object()) return std::nullopt;
+    auto j = read_json_file(file);
+    if (!j || !j->is_object()) return std::nullopt;
     return j;
 }
 

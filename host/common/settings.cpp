@@ -1,7 +1,7 @@
 #include <cstdlib>
-#include <fstream>
 
 #include "host/common.h"
+#include "host/common/json_text.h"
 #include "host/standalone.h"
 
 #ifndef QRN_BUILD_YEAR
@@ -44,11 +44,7 @@ const std::string& RIGHTS_EN = g_rights_en;
 void load_settings_from(const std::filesystem::path& file) {
     g_settings = fallback();
     g_settings_dir = file.parent_path();
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        auto j = nlohmann::ordered_json::parse(in, nullptr, /*allow_exceptions=*/false);
-        if (j.is_object()) g_settings = std::move(j);
-    }
+    if (auto j = read_json_file(file); j && j->is_object()) g_settings = std::move(*j);
     make_rights();
 }
 
