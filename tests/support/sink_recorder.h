@@ -1,14 +1,18 @@
-// Records what the test sound server plays: parec on the null sink's
-// monitor, read in 20 ms blocks, each stamped with the time it arrived.
-// The monitor delivers sound only while something plays, so the stamps,
-// not the sample count, say when sound was heard.
+// Records what this test process plays: a null sink of its own on the
+// test sound server becomes the process's default sink (PULSE_SINK, also
+// inherited by programs it starts), and parec reads that sink's monitor
+// in 20 ms blocks, each stamped with the time it arrived. Tests running at
+// the same time each hear only themselves. The monitor delivers sound only
+// while something plays, so the stamps, not the sample count, say when
+// sound was heard.
 #pragma once
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -26,7 +30,11 @@ public:
     static constexpr int BLOCK = RATE / 50;  // samples in 20 ms
     static constexpr int LOUD = 500;         // peak above which a block is sound
 
-    SinkRecorder() {
+    SinkRecorder() : sink_("rec_" + std::to_string(getpid())) {
+        module_ = run_text("pactl load-module module-null-sink sink_name=" + sink_);
+        if (module_.empty()) std::abort();
+        setenv("PULSE_SINK", sink_.c_str(), 1);
+        std::string device = "--device=" + sink_ + ".monitor";
         int fds[2];
         if (pipe(fds) != 0) std::abort();
         pid_ = fork();
@@ -34,7 +42,7 @@ public:
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
-            execlp("parec", "parec", "--device=qrn_null.monitor", "--format=s16le", "--rate=22050",
+            execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=22050",
                    "--channels=1", "--raw", "--latency-msec=20", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -49,6 +57,8 @@ public:
         waitpid(pid_, nullptr, 0);
         reader_.join();
         close(fd_);
+        unsetenv("PULSE_SINK");
+        run_text("pactl unload-module " + module_);
     }
     SinkRecorder(const SinkRecorder&) = delete;
     SinkRecorder& operator=(const SinkRecorder&) = delete;
@@ -79,6 +89,18 @@ private:
         bool loud;
     };
 
+    // The first line a shell command prints.
+    static std::string run_text(const std::string& cmd) {
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[128];
+            if (fgets(buf, sizeof buf, p)) out = buf;
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+
     void read_loop() {
         std::vector<unsigned char> buf(BLOCK * 2);
         std::size_t have = 0;
@@ -98,6 +120,8 @@ private:
         }
     }
 
+    std::string sink_;
+    std::string module_;
     pid_t pid_ = -1;
     int fd_ = -1;
     std::thread reader_;
