@@ -5,25 +5,21 @@
 #include "host/common.h"
 #include "host/common/polling.h"
 #include "host/standalone.h"
+#include "look/theme.h"
 #include "tk/tk.h"
 
 namespace common {
 
 namespace {
 
-// The palette and font family of the dark look.
-constexpr std::string_view SIDE = "#15171E";
-constexpr std::string_view LINE = "#323745";
-constexpr std::string_view TEXT = "#F7F5EF";
-constexpr std::string_view MUTED = "#A9AEBA";
-constexpr std::string_view ACCENT = "#FFD12E";
-constexpr std::string_view FONT = "Segoe UI";
+using theme::ACCENT;
+using theme::LINE;
+using theme::MUTED;
+using theme::SIDE;
+using theme::TEXT;
 
-// A Tk font description {family size} as a proper Tcl list.
-std::string font(std::string_view family, int size) {
-    return tk::list_obj({std::string(family), std::to_string(size)}).str();
-}
-std::string semibold(int size) { return font(std::string(FONT) + " Semibold", size); }
+std::string font(int size) { return theme::font(size); }
+std::string semibold(int size) { return theme::font(size, true); }
 
 void draw_links(const tk::Widget& box) {
     if (!box.exists()) return;
@@ -73,7 +69,7 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
 tk::Widget _link(const tk::Widget& parent, std::string_view text, const std::string& url,
                  std::string_view color, std::string_view font_desc) {
     const std::string fg(color.empty() ? MUTED : color);
-    const std::string f = font_desc.empty() ? font(FONT, 9) : std::string(font_desc);
+    const std::string f = font_desc.empty() ? font(9) : std::string(font_desc);
     auto label = tk::make(parent, "label",
                           {{"-text", text}, {"-bg", parent.cget("-background")}, {"-fg", fg},
                            {"-font", f}, {"-cursor", "hand2"}});
@@ -112,7 +108,7 @@ tk::Widget brand_header(const tk::Widget& root, std::string_view title, std::str
         .pack({{"-anchor", "e"}});
     if (!subtitle.empty())
         tk::make(names, "label",
-                 {{"-text", subtitle}, {"-bg", SIDE}, {"-fg", MUTED}, {"-font", font(FONT, 9)},
+                 {{"-text", subtitle}, {"-bg", SIDE}, {"-fg", MUTED}, {"-font", font(9)},
                   {"-anchor", "e"}})
             .pack({{"-anchor", "e"}});
 
@@ -140,7 +136,7 @@ tk::Widget footer(const tk::Widget& root, const Polling& timing) {
     auto label = [&](const std::string& text, int size) {
         tk::Options o = quiet;
         o.push_back({"-text", text});
-        o.push_back({"-font", font(FONT, size)});
+        o.push_back({"-font", font(size)});
         return tk::make(bar, "label", std::move(o));
     };
     label(RIGHTS_AR, 9).pack({{"-side", "right"}, {"-padx", "0 14"}, {"-pady", 6}});
