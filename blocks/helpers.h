@@ -63,9 +63,12 @@ std::vector<std::string> table_keys(const tk::Widget& table);
 void copy_text(const tk::Widget& any, std::string_view text);
 
 // A vertically scrolling frame; callers put their widgets into `inner`.
+// The mouse wheel over any widget inside it scrolls it (and only it).
 class ScrollFrame {
 public:
     explicit ScrollFrame(const tk::Widget& parent);
+    // The caller packs the frame itself.
+    operator const tk::Widget&() const { return frame_; }
     const tk::Widget& frame() const { return frame_; }
     const tk::Widget& canvas() const { return canvas_; }
     const tk::Widget& inner() const { return inner_; }

@@ -26,7 +26,9 @@ public:
 
     void build(const tk::Widget& p);
 
-    struct Page;  // the page's widgets and engine; see text_to_speech.cpp
+    // The page's widgets and engine (tools/tools_daily2/text_to_speech_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
 
 private:
     std::shared_ptr<Page> page_;

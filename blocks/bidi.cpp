@@ -1,0 +1,234 @@
+#include "blocks/bidi.h"
+
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+#include <unicode/unorm2.h>
+#include <unicode/uchar.h>
+#include <unicode/ushape.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <climits>
+#include <memory>
+
+namespace bidi {
+namespace {
+
+// ICU counts in int32_t; texts beyond that are never display texts and
+// pass through untouched.
+constexpr size_t kMaxLen = INT32_MAX / 4;
+
+std::u16string to16(std::string_view s) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+                         nullptr, &err);
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    err = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), n, nullptr, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+                         nullptr, &err);
+    return U_SUCCESS(err) ? out : std::u16string();
+}
+
+std::string to8(std::u16string_view s) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strToUTF8WithSub(nullptr, 0, &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr,
+                       &err);
+    std::string out(static_cast<size_t>(n), '\0');
+    err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), n, nullptr, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+                       nullptr, &err);
+    return U_SUCCESS(err) ? out : std::string();
+}
+
+bool is_rtl_class(UChar32 c) {
+    switch (u_charDirection(c)) {
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+        case U_RIGHT_TO_LEFT_EMBEDDING:
+        case U_RIGHT_TO_LEFT_OVERRIDE:
+        case U_RIGHT_TO_LEFT_ISOLATE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The shaper also turns harakat into spacing presentation forms (alone
+// or on a tatweel), which stretch the word. Putting the plain combining
+// mark back (the last character of the form's compatibility
+// decomposition) lets it sit on its letter, and keeps it a mark so the
+// reordering leaves it after its letter.
+void restore_marks(std::u16string& s) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
+    if (U_FAILURE(err)) return;
+    for (auto& c : s) {
+        if (c < 0xFE70 || c > 0xFE7F) continue;
+        UChar d[8];
+        err = U_ZERO_ERROR;
+        int32_t n = unorm2_getRawDecomposition(nfkc, c, d, 8, &err);
+        if (U_SUCCESS(err) && n > 0 && u_getCombiningClass(d[n - 1]) != 0) c = d[n - 1];
+    }
+}
+
+// Joined presentation forms in logical order; lam followed by alef
+// becomes one ligature, so the text may get shorter.
+std::u16string shape16(const std::u16string& in) {
+    if (in.empty()) return in;
+    const uint32_t opts =
+        U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LENGTH_GROW_SHRINK;
+    UErrorCode err = U_ZERO_ERROR;
+    const auto len = static_cast<int32_t>(in.size());
+    int32_t need = u_shapeArabic(in.data(), len, nullptr, 0, opts, &err);
+    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return in;
+    std::u16string out(static_cast<size_t>(need), u'\0');
+    err = U_ZERO_ERROR;
+    int32_t got = u_shapeArabic(in.data(), len, out.data(), need, opts, &err);
+    if (U_FAILURE(err)) return in;
+    out.resize(static_cast<size_t>(got));
+    restore_marks(out);
+    return out;
+}
+
+struct BidiClose {
+    void operator()(UBiDi* b) const { ubidi_close(b); }
+};
+using BidiPtr = std::unique_ptr<UBiDi, BidiClose>;
+
+// One line of shaped text in display order. Combining marks stay after
+// their base so a left-to-right drawer puts them on the right letter;
+// mirrored characters are swapped inside right-to-left runs.
+std::u16string reorder16(const std::u16string& line, UBiDiLevel level) {
+    if (line.empty()) return line;
+    UErrorCode err = U_ZERO_ERROR;
+    BidiPtr b(ubidi_openSized(static_cast<int32_t>(line.size()), 0, &err));
+    if (U_FAILURE(err)) return line;
+    ubidi_setPara(b.get(), line.data(), static_cast<int32_t>(line.size()), level, nullptr, &err);
+    if (U_FAILURE(err)) return line;
+    const uint16_t opts = UBIDI_DO_MIRRORING | UBIDI_KEEP_BASE_COMBINING | UBIDI_REMOVE_BIDI_CONTROLS;
+    std::u16string out(line.size(), u'\0');
+    int32_t got = ubidi_writeReordered(b.get(), out.data(), static_cast<int32_t>(out.size()), opts,
+                                       &err);
+    if (U_FAILURE(err)) return line;
+    out.resize(static_cast<size_t>(got));
+    return out;
+}
+
+bool usable(std::string_view s) { return s.size() <= kMaxLen && has_rtl(s); }
+
+// Calls `fn(line, ending)` for each line of `s`; `ending` is "\n",
+// "\r\n" or empty for the last line.
+template <class Fn>
+void for_each_line(std::string_view s, Fn fn) {
+    while (true) {
+        auto nl = s.find('\n');
+        if (nl == std::string_view::npos) {
+            fn(s, std::string_view());
+            return;
+        }
+        size_t end = nl > 0 && s[nl - 1] == '\r' ? nl - 1 : nl;
+        fn(s.substr(0, end), s.substr(end, nl + 1 - end));
+        s.remove_prefix(nl + 1);
+    }
+}
+
+bool is_space16(char16_t c) { return u_isWhitespace(c) || c == u'\u00A0'; }
+
+std::u16string_view trim_end(std::u16string_view s) {
+    while (!s.empty() && is_space16(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+bool has_rtl(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int64_t>(utf8.size());
+    for (int64_t i = 0; i < n;) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c >= 0 && is_rtl_class(c)) return true;
+    }
+    return false;
+}
+
+bool rtl_paragraph(std::string_view utf8) {
+    if (!usable(utf8)) return false;
+    auto s = to16(utf8);
+    return ubidi_getBaseDirection(s.data(), static_cast<int32_t>(s.size())) == UBIDI_RTL;
+}
+
+std::string shaped(std::string_view logical_utf8) {
+    if (!usable(logical_utf8)) return std::string(logical_utf8);
+    return to8(shape16(to16(logical_utf8)));
+}
+
+std::string visual_line(std::string_view logical_line, bool rtl) {
+    if (!usable(logical_line)) return std::string(logical_line);
+    return to8(reorder16(shape16(to16(logical_line)), rtl ? 1 : 0));
+}
+
+std::string visual(std::string_view logical_utf8) {
+    if (!usable(logical_utf8)) return std::string(logical_utf8);
+    std::string out;
+    out.reserve(logical_utf8.size() + 8);
+    for_each_line(logical_utf8, [&](std::string_view line, std::string_view ending) {
+        if (has_rtl(line))
+            out += to8(reorder16(shape16(to16(line)), UBIDI_DEFAULT_LTR));
+        else
+            out += line;
+        out += ending;
+    });
+    return out;
+}
+
+std::vector<std::string> wrap(std::string_view paragraph, double width,
+                              const std::function<double(std::string_view)>& measure) {
+    if (paragraph.size() > kMaxLen) return {std::string(paragraph)};
+    const std::u16string text = to16(paragraph);
+    if (text.empty()) return {std::string()};
+    UErrorCode err = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_LINE, "ar", text.data(), static_cast<int32_t>(text.size()),
+                                   &err);
+    if (U_FAILURE(err)) return {std::string(paragraph)};
+    std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> guard(it, ubrk_close);
+
+    const std::u16string_view all(text);
+    auto fits = [&](size_t from, size_t to) {
+        return measure(to8(shape16(std::u16string(trim_end(all.substr(from, to - from)))))) <=
+               width;
+    };
+    std::vector<std::string> lines;
+    size_t start = 0, accepted = 0;
+    for (int32_t b = ubrk_following(it, 0); b != UBRK_DONE; b = ubrk_next(it)) {
+        const auto end = static_cast<size_t>(b);
+        if (accepted == start || fits(start, end)) {
+            accepted = end;
+            continue;
+        }
+        lines.push_back(to8(trim_end(all.substr(start, accepted - start))));
+        start = accepted;
+        accepted = end;
+    }
+    if (start < text.size()) lines.push_back(to8(all.substr(start)));
+    return lines;
+}
+
+std::string visual_wrapped(std::string_view logical_utf8, double width,
+                           const std::function<double(std::string_view)>& measure) {
+    std::string out;
+    bool first = true;
+    for_each_line(logical_utf8, [&](std::string_view para, std::string_view) {
+        const bool rtl = rtl_paragraph(para);
+        for (const auto& line : wrap(para, width, measure)) {
+            if (!first) out += '\n';
+            first = false;
+            out += visual_line(line, rtl);
+        }
+    });
+    return out;
+}
+
+}  // namespace bidi

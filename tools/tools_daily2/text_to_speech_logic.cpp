@@ -1,0 +1,99 @@
+#include "tools/tools_daily2/text_to_speech_logic.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tools_daily2::reader {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toLower()
+        .toUTF8String(out);
+    return out;
+}
+
+bool has(std::string_view hay, std::string_view needle) {
+    return hay.find(needle) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string languages_text(const platform::Voice& v) {
+    std::string out;
+    for (const auto& l : v.languages) {
+        if (!out.empty()) out += ' ';
+        out += l;
+    }
+    return out;
+}
+
+bool is_arabic(const platform::Voice& v) {
+    return has(lower(v.id + languages_text(v)), "ar") || has(lower(v.name), "arab");
+}
+
+std::string voice_label(const platform::Voice& v) {
+    return is_arabic(v) ? std::string(ARABIC_PREFIX) + v.name : v.name;
+}
+
+std::vector<std::string> voice_labels(const std::vector<platform::Voice>& voices) {
+    std::vector<std::string> out;
+    out.reserve(voices.size());
+    for (const auto& v : voices) out.push_back(voice_label(v));
+    return out;
+}
+
+std::optional<std::size_t> default_index(const std::vector<std::string>& labels) {
+    if (labels.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (has(labels[i], ARABIC_WORD)) return i;
+    return 0;
+}
+
+bool lacks_arabic(const std::vector<std::string>& labels) {
+    for (const auto& l : labels)
+        if (has(l, ARABIC_WORD)) return false;
+    return true;
+}
+
+std::optional<std::string> chosen_voice(long long index,
+                                        const std::vector<platform::Voice>& voices) {
+    if (index < 0 || static_cast<unsigned long long>(index) >= voices.size()) return std::nullopt;
+    return voices[static_cast<std::size_t>(index)].id;
+}
+
+int rate_for(double slider) {
+    if (!std::isfinite(slider)) slider = 0;
+    slider = std::clamp(slider, double(SLIDER_MIN), double(SLIDER_MAX));
+    return BASE_RATE + RATE_STEP * static_cast<int>(std::trunc(slider));
+}
+
+std::string strip(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto n = static_cast<int32_t>(text.size());
+    int32_t begin = 0;
+    while (begin < n) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(s, next, n, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = next;
+    }
+    int32_t end = n;
+    while (end > begin) {
+        int32_t prev = end;
+        UChar32 c;
+        U8_PREV(s, begin, prev, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = prev;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin),
+                                   static_cast<std::size_t>(end - begin)));
+}
+
+}  // namespace tools_daily2::reader

@@ -1,0 +1,55 @@
+// The reader page's rules without any widget: which voices count as
+// Arabic, how they are labelled, which one is picked first, and how the
+// speed slider maps to words per minute.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/speech.h"
+
+namespace tools_daily2::reader {
+
+inline constexpr std::string_view ARABIC_PREFIX = "🗣 عربي — ";
+inline constexpr std::string_view ARABIC_WORD = "عربي";
+inline constexpr std::string_view INITIAL_TEXT = "اكتب أو الصق الكلام هنا، ودوس «اقرأ».";
+inline constexpr std::string_view NO_ENGINE = "مفيش محرك أصوات على الجهاز";
+inline constexpr std::string_view NO_ARABIC =
+    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي: Settings ← Time & Language ← Speech ← Add "
+    "voices ← عربي.";
+inline constexpr std::string_view READING = "بيقرأ...";
+inline constexpr std::string_view FAILED = "✖ ";
+
+// Slider ends and the rate at its middle, in words per minute per step.
+inline constexpr int SLIDER_MIN = -8;
+inline constexpr int SLIDER_MAX = 8;
+inline constexpr int BASE_RATE = 175;
+inline constexpr int RATE_STEP = 12;
+
+// The languages as one text: the tags joined by blanks.
+std::string languages_text(const platform::Voice& v);
+// "ar" anywhere in the lower-cased identifier followed by the languages
+// text, or "arab" anywhere in the lower-cased display name.
+bool is_arabic(const platform::Voice& v);
+// The display name, behind ARABIC_PREFIX for an Arabic voice.
+std::string voice_label(const platform::Voice& v);
+std::vector<std::string> voice_labels(const std::vector<platform::Voice>& voices);
+// The first label holding ARABIC_WORD, else 0; nothing for no labels.
+std::optional<std::size_t> default_index(const std::vector<std::string>& labels);
+// True when no label holds ARABIC_WORD (the missing-voice warning shows).
+bool lacks_arabic(const std::vector<std::string>& labels);
+
+// The identifier to select for the combobox's index, or nothing when the
+// index names no voice (the engine then keeps its voice).
+std::optional<std::string> chosen_voice(long long index, const std::vector<platform::Voice>& voices);
+// 175 + 12 x the slider position truncated toward zero. The position is
+// held to the slider's range first, and a non-finite one counts as 0, so
+// no value of the variable can overflow the conversion.
+int rate_for(double slider);
+
+// The text with leading and trailing Unicode white space removed.
+std::string strip(std::string_view text);
+
+}  // namespace tools_daily2::reader
