@@ -108,10 +108,15 @@ TEST(ShowInFolder, AsksTheFileManagerToSelectTheFile) {
     EXPECT_FALSE(fs::exists(dir / "q'uo\"te" / "pwned"));
 }
 
-TEST(ShowInFolder, WithoutAFileManagerOpensTheFolder) {
-    ScratchDir dir, bin;
+// A stand-in xdg-open that writes its arguments to "opened" beside itself.
+void fake_opener(const fs::path& bin) {
     write_script(bin / "xdg-open", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened.part\"\n"
                                    "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
+}
+
+TEST(ShowInFolder, WithoutAFileManagerOpensTheFolder) {
+    ScratchDir dir, bin;
+    fake_opener(bin.path());
     EnvVar path("PATH", bin.path().string() + ":/usr/bin:/bin");
     EnvVar bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
     fs::create_directories(dir / "مجلد فيه مسافة");
@@ -125,8 +130,7 @@ TEST(ShowInFolder, WithoutAFileManagerOpensTheFolder) {
 
 TEST(OpenPath, OpensExistingPathsAbsolutely) {
     ScratchDir dir, bin;
-    write_script(bin / "xdg-open", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened.part\"\n"
-                                   "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
+    fake_opener(bin.path());
     EnvVar path("PATH", bin.path().string() + ":/usr/bin:/bin");
     fs::current_path(dir.path());
     write_file(dir / "-x $(y).txt", "x");
