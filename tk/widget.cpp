@@ -24,12 +24,16 @@ std::unordered_map<std::string, Info>& registry() {
 }
 
 unsigned long long g_next_widget = 0;
+// Widgets with raw colours set; while there are none, `is_raw` answers at
+// once (it runs for every option list).
+size_t g_raw_widgets = 0;
 unsigned long long g_next_command = 0;
 
 void forget(const std::string& path) {
     auto& r = registry();
     auto it = r.find(path);
     if (it == r.end()) return;
+    if (it->second.raw_colors) --g_raw_widgets;
     if (initialised())
         for (const auto& c : it->second.commands) Tcl_DeleteCommand(interp(), c.c_str());
     r.erase(it);
@@ -57,8 +61,9 @@ Info& watch(const std::string& path) {
     return info;
 }
 
+// Returns true to stop the event (a binding script that ends in a break).
 struct CallbackData {
-    Callback fn;
+    StoppingCallback fn;
 };
 
 int run_callback(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
@@ -67,7 +72,7 @@ int run_callback(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) 
     args.reserve(static_cast<size_t>(objc > 0 ? objc - 1 : 0));
     for (int i = 1; i < objc; ++i) args.push_back(Obj(objv[i]).str());
     try {
-        cb->fn(args);
+        if (cb->fn(args)) return TCL_BREAK;
     } catch (const std::exception& e) {
         report_callback_error(e.what());
     } catch (...) {
@@ -156,7 +161,11 @@ Widget make(const Widget& parent, std::string_view type, Options opts) {
     return w;
 }
 
-void set_raw_colors(const Widget& w, bool on) { watch(w.path()).raw_colors = on; }
+void set_raw_colors(const Widget& w, bool on) {
+    Info& info = watch(w.path());
+    if (info.raw_colors != on) on ? ++g_raw_widgets : --g_raw_widgets;
+    info.raw_colors = on;
+}
 
 bool raw_colors(const Widget& w) {
     auto it = registry().find(w.path());
@@ -164,6 +173,7 @@ bool raw_colors(const Widget& w) {
 }
 
 bool is_raw(std::string_view path) {
+    if (g_raw_widgets == 0) return false;
     const auto& r = registry();
     std::string p(path);
     while (!p.empty()) {
@@ -188,7 +198,9 @@ std::optional<std::string> attr(const Widget& w, const std::string& key) {
     return a->second;
 }
 
-std::string command(const Widget& owner, Callback fn) {
+namespace {
+
+std::string stopping_command(const Widget& owner, StoppingCallback fn) {
     Info& info = watch(owner.path());
     std::string name = "::qrn::cb" + std::to_string(++g_next_command);
     Tcl_CreateObjCommand(interp(), name.c_str(), run_callback, new CallbackData{std::move(fn)},
@@ -197,17 +209,41 @@ std::string command(const Widget& owner, Callback fn) {
     return name;
 }
 
+}  // namespace
+
+std::string command(const Widget& owner, Callback fn) {
+    return stopping_command(owner, [fn = std::move(fn)](const std::vector<std::string>& args) {
+        fn(args);
+        return false;
+    });
+}
+
 std::string command(const Widget& owner, std::function<void()> fn) {
     return command(owner, Callback([fn = std::move(fn)](const std::vector<std::string>&) { fn(); }));
 }
 
-void bind(std::string_view tag, std::string_view event, const std::vector<std::string>& fields,
-          const Widget& owner, Callback fn) {
+namespace {
+
+void bind_command(std::string_view tag, std::string_view event,
+                  const std::vector<std::string>& fields, const std::string& cmd) {
     // The script holds only our command's name and Tk's own %-fields, which
     // Tk substitutes as properly quoted words.
-    std::string script = "+" + command(owner, std::move(fn));
+    std::string script = "+" + cmd;
     for (const auto& f : fields) script += " " + f;
     tk::call({"bind", tag, event, script});
+}
+
+}  // namespace
+
+void bind(std::string_view tag, std::string_view event, const std::vector<std::string>& fields,
+          const Widget& owner, Callback fn) {
+    bind_command(tag, event, fields, command(owner, std::move(fn)));
+}
+
+void bind_or_stop(std::string_view tag, std::string_view event,
+                  const std::vector<std::string>& fields, const Widget& owner,
+                  StoppingCallback fn) {
+    bind_command(tag, event, fields, stopping_command(owner, std::move(fn)));
 }
 
 }  // namespace tk

@@ -81,5 +81,11 @@ std::string command(const Widget& owner, std::function<void()> fn);
 // `fields` are Tk's %-fields ("%W", "%D", ...) passed to `fn` in order.
 void bind(std::string_view tag, std::string_view event, const std::vector<std::string>& fields,
           const Widget& owner, Callback fn);
+// Like `bind`, but when `fn` returns true the event stops there: no later
+// binding, of this tag or of the tags after it, runs for it.
+using StoppingCallback = std::function<bool(const std::vector<std::string>& args)>;
+void bind_or_stop(std::string_view tag, std::string_view event,
+                  const std::vector<std::string>& fields, const Widget& owner,
+                  StoppingCallback fn);
 
 }  // namespace tk

@@ -1,0 +1,106 @@
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+
+#include "blocks/shell.h"
+#include "platform/process.h"
+#include "platform/system.h"
+#include "tools/tools_video.h"
+
+namespace tools_video {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double DURATION_TIMEOUT_S = 60;
+
+std::string_view trim(std::string_view s) {
+    constexpr std::string_view ws = " \t\r\n\v\f";
+    auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+}  // namespace
+
+std::string ffmpeg() {
+    if (const char* named = std::getenv(FFMPEG_ENV); named && *named) {
+        if (auto p = platform::find_program(named)) return p->string();
+        throw FfmpegError("FFmpeg اللي في " + std::string(FFMPEG_ENV) + " مش موجود: " + named);
+    }
+    fs::path own = platform::executable_path();
+    if (!own.empty()) {
+        if (auto p = platform::find_program_in(own.parent_path(), "ffmpeg")) return p->string();
+    }
+    if (auto p = platform::find_program("ffmpeg")) return p->string();
+    throw FfmpegError(
+        "البرنامج محتاج FFmpeg عشان يحوّل الصوت والفيديو ومش لاقيه: "
+        "نزّل FFmpeg وحطه جنب البرنامج أو في مسار النظام (PATH)");
+}
+
+std::string media_arg(const fs::path& p) {
+    if (p.is_absolute()) return p.string();
+    return fs::absolute(p).string();
+}
+
+double parse_duration(std::string_view text) {
+    static const std::regex re(R"(Duration:\s*(\d+):(\d+):([\d.]+))");
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_search(text.begin(), text.end(), m, re)) return 0;
+    char* end = nullptr;
+    std::string secs = m[3].str();
+    double s = std::strtod(secs.c_str(), &end);
+    double h = std::strtod(m[1].str().c_str(), nullptr);
+    double min = std::strtod(m[2].str().c_str(), nullptr);
+    return h * 3600 + min * 60 + s;
+}
+
+std::optional<double> progress_percent(std::string_view line, double total) {
+    constexpr std::string_view key = "out_time_us=";
+    if (total == 0 || !line.starts_with(key)) return std::nullopt;
+    std::string_view v = trim(line.substr(key.size()));
+    std::string_view digits = v;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;  // "N/A" and the like
+    double us = std::strtod(std::string(v).c_str(), nullptr);
+    double pct = std::min(us / 1000000.0 / total * 100.0, 100.0);
+    // A total of NaN or infinity gives no meaningful percentage.
+    if (!std::isfinite(pct)) return std::nullopt;
+    return pct;
+}
+
+std::string failure_text(std::string_view error_text) {
+    std::string_view t = trim(error_text);
+    if (t.empty()) return "ffmpeg failed";
+    auto nl = t.find_last_of("\r\n");
+    return std::string(nl == std::string_view::npos ? t : t.substr(nl + 1));
+}
+
+double duration(const fs::path& p) {
+    auto out = platform::run({ffmpeg(), "-hide_banner", "-nostdin", "-i", media_arg(p)},
+                             DURATION_TIMEOUT_S);
+    // FFmpeg ends with a failure here, as no output is named; only the
+    // text matters.
+    return parse_duration(helpers::utf8_lossy(out.err));
+}
+
+void run_ffmpeg(const std::vector<std::string>& args, double total,
+                const std::function<void(double)>& progress) {
+    std::vector<std::string> argv{ffmpeg(),  "-hide_banner", "-y",     "-nostdin", "-loglevel",
+                                  "error",   "-progress",    "pipe:1", "-nostats"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // Standard error goes to an unnamed temporary file read once at the
+    // end, so FFmpeg never blocks on a full pipe while we read progress.
+    auto child = platform::Child::start(argv, platform::ErrorSink::temp_file);
+    std::string line;
+    while (child.read_line(line)) {
+        if (auto pct = progress_percent(line, total); pct && progress) progress(*pct);
+    }
+    int status = child.wait();
+    std::string err = helpers::utf8_lossy(child.error_file_text());
+    if (status != 0) throw FfmpegError(failure_text(err));
+}
+
+}  // namespace tools_video
