@@ -49,7 +49,9 @@ TEST(ToolWindow, TextToSpeechWindowTitleAndSize) {
     EXPECT_EQ(winfo("width", "."), 1000);
     EXPECT_EQ(winfo("height", "."), 760);
     // The X server sees the same title on our window.
-    EXPECT_EQ(x11_probe::find_window(title), std::optional<unsigned long>(wrapper(".")));
+    EXPECT_NE(x11_probe::output_of("xprop -id " + std::to_string(wrapper(".")) + " _NET_WM_NAME")
+                  .find("\"" + title + "\""),
+              std::string::npos);
 }
 
 TEST(ToolWindow, CannotBeMadeSmallerThanTheMinimum) {
