@@ -3,6 +3,7 @@
 #include "blocks/helpers.h"
 #include "tk/display.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ TEST_F(Pickers, FileRowPassesTypesAndDefaultExtension) {
     auto ft = tk::obj(std::string_view(option(c, "-filetypes").value_or(""))).list();
     ASSERT_EQ(ft.size(), 2u);
     auto first = tk::obj(std::string_view(ft[0])).list();
-    EXPECT_EQ(first, (Strings{"فيديو", "*.mp4 *.mkv"}));
+    // The description is shown in display form (shaped under X11).
+    EXPECT_EQ(first, (Strings{tk::display("فيديو"), "*.mp4 *.mkv"}));
     EXPECT_EQ(tk::obj(std::string_view(first[1])).list(), (Strings{"*.mp4", "*.mkv"}));
     EXPECT_EQ(tk::obj(std::string_view(ft[1])).list(), (Strings{"All files", "*.*"}));
     EXPECT_EQ(open_var->get(), "/tmp/in.mp4");
