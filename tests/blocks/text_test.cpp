@@ -3,7 +3,6 @@
 #include "blocks/helpers.h"
 #include "tk/display.h"
 #include "tests/support/tk_env.h"
-#include "tk/display.h"
 
 namespace {
 
