@@ -49,6 +49,17 @@ double pixels(const Value& distance);
 // widget must not wrap the result again.
 std::string display_wrapped(std::string_view logical, double width, std::string_view font);
 
+// Replaces the whole content of the text widget `box` (a read-out the
+// user does not type into) with `logical`, every character given `tags`.
+// Under X11 the box shows it in display form: each line with a
+// right-to-left character broken in reading order to the box's width and
+// reordered, broken again when the box's width changes. Copying a
+// selection there (<<Copy>>) puts the logical text of the lines the
+// selection touches on the clipboard, never the display form; a selection
+// inside left-to-right lines copies exactly what is selected. Elsewhere
+// the text goes in unchanged.
+void set_display_text(const Widget& box, std::string_view logical, std::string_view tags = {});
+
 // The font a widget's text is drawn in: its -font, else its ttk style's
 // font, else TkDefaultFont.
 std::string widget_font(const Widget& w);

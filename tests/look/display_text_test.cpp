@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blocks/bidi.h"
+#include "blocks/helpers.h"
 #include "host/standalone.h"
 #include "look/theme.h"
 #include "tests/support/tk_env.h"
@@ -172,6 +173,60 @@ TEST_F(DisplayText, MessageBoxShowsItsMessageInDisplayOrder) {
     EXPECT_EQ(shown, bidi::visual("الملف مش موجود"));
     EXPECT_EQ(detail, kArabi);
     EXPECT_EQ(title, "غلط");  // the window manager shapes titles itself
+}
+
+std::string clipboard() { return tk::call({"clipboard", "get"}); }
+
+TEST_F(DisplayText, ResultBoxShowsDisplayFormAndCopiesTheLogicalText) {
+    auto box = helpers::result_box(root);
+    const std::string logical = "الملف اتحفظ (Hoda)\nC:/out/a b.mp4\nعربي";
+    helpers::set_text(box, logical);
+    pump(100);
+    EXPECT_EQ(lines_of(box.call({"get", "1.0", "end-1c"}).str()),
+              (std::vector<std::string>{bidi::visual("الملف اتحفظ (Hoda)"), "C:/out/a b.mp4",
+                                        kArabi}));
+    EXPECT_NE(box.call({"tag", "names", "1.0"}).str().find('r'), std::string::npos);
+
+    // Part of a reordered line copies that whole line as it was written.
+    box.call({"tag", "add", "sel", "1.2", "1.6"});
+    tk::call({"event", "generate", box.path(), "<<Copy>>"});
+    EXPECT_EQ(clipboard(), "الملف اتحفظ (Hoda)");
+    // A selection inside a left-to-right line copies exactly that.
+    box.call({"tag", "remove", "sel", "1.0", "end"});
+    box.call({"tag", "add", "sel", "2.3", "2.7"});
+    tk::call({"event", "generate", box.path(), "<<Copy>>"});
+    EXPECT_EQ(clipboard(), "out/");
+    // Everything selected copies everything, in reading order.
+    box.call({"tag", "add", "sel", "1.0", "end"});
+    tk::call({"event", "generate", box.path(), "<<Copy>>"});
+    EXPECT_EQ(clipboard(), logical);
+}
+
+TEST_F(DisplayText, ResultBoxBreaksLongLinesInReadingOrderAtItsWidth) {
+    auto box = helpers::result_box(root);
+    box.configure({{"-width", 12}});
+    const std::string logical = "كلمة أولى كلمة ثانية كلمة ثالثة كلمة رابعة";
+    helpers::set_text(box, logical);
+    ASSERT_TRUE(pump_until([&] { return box.call({"count", "-lines", "1.0", "end"}).integer() > 2; }));
+    auto shown = lines_of(box.call({"get", "1.0", "end-1c"}).str());
+    // The first shown line holds the first words, the last the last ones.
+    const std::vector<std::string> words{"كلمة", "أولى", "كلمة", "ثانية",
+                                         "كلمة", "ثالثة", "كلمة", "رابعة"};
+    auto joined = [&](size_t from, size_t to) {
+        std::string s;
+        for (size_t i = from; i < to; ++i) s += (i > from ? " " : "") + words[i];
+        return s;
+    };
+    bool first_ok = false, last_ok = false;
+    for (size_t k = 1; k < words.size(); ++k) {
+        first_ok = first_ok || shown.front() == bidi::visual_line(joined(0, k), true);
+        last_ok = last_ok || shown.back() == bidi::visual_line(joined(k, words.size()), true);
+    }
+    EXPECT_TRUE(first_ok) << box.call({"get", "1.0", "end-1c"}).str();
+    EXPECT_TRUE(last_ok);
+    box.call({"tag", "add", "sel", "2.0", "2.1"});
+    tk::call({"event", "generate", box.path(), "<<Copy>>"});
+    EXPECT_EQ(clipboard(), logical);
 }
 
 // Writes a screenshot of the reader window to the build folder, to be
