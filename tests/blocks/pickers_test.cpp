@@ -2,6 +2,7 @@
 
 #include "blocks/helpers.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(Pickers, FileRowPassesTypesAndDefaultExtension) {
     auto ft = tk::obj(std::string_view(c[2])).list();
     ASSERT_EQ(ft.size(), 2u);
     auto first = tk::obj(std::string_view(ft[0])).list();
-    EXPECT_EQ(first, (Strings{"فيديو", "*.mp4 *.mkv"}));
+    // The description is shown in display form (shaped under X11).
+    EXPECT_EQ(first, (Strings{tk::display("فيديو"), "*.mp4 *.mkv"}));
     EXPECT_EQ(tk::obj(std::string_view(first[1])).list(), (Strings{"*.mp4", "*.mkv"}));
     EXPECT_EQ(tk::obj(std::string_view(ft[1])).list(), (Strings{"All files", "*.*"}));
     EXPECT_EQ(open_var->get(), "/tmp/in.mp4");

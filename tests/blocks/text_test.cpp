@@ -2,6 +2,7 @@
 
 #include "blocks/helpers.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ TEST_F(ResultBox, SetTextReplacesEverythingAndLeavesTheBoxEditable) {
 
     const std::string text = "السطر الأول\nline two [x] {y}\n\nآخر سطر";
     helpers::set_text(box, text);
-    EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), text);
+    // Shown in display form (shaped and reordered under X11).
+    const std::string shown = tk::display(text);
+    EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), shown);
     EXPECT_EQ(box.cget("-state"), "normal");
     // Every character carries the right-justified tag, so every line is
     // right-aligned.
@@ -40,7 +43,7 @@ TEST_F(ResultBox, SetTextReplacesEverythingAndLeavesTheBoxEditable) {
               (std::vector<std::string>{"1.0", "4.7"}));
     // Still editable: the user (or the tool) can type into it.
     box.call({"insert", "end", "!"});
-    EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), text + "!");
+    EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), shown + "!");
 
     helpers::set_text(box, "");
     EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), "");
