@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.h"
+#include "tests/support/fake_file_manager.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
@@ -140,8 +141,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 class SaveSpeech : public ::testing::Test {
 protected:
     ScratchDir dir;        // where files are saved
-    ScratchDir services;   // the stand-in file manager's log
-    std::optional<platform::Child> file_manager;
+    std::optional<testing_support::FakeFileManager> file_manager;
     std::unique_ptr<tools_daily2::TextToSpeech> tool;
     std::shared_ptr<tools_daily2::TextToSpeech::Page> page;
     int dialogs = 0;
@@ -158,15 +158,10 @@ protected:
     void TearDown() override { tools_daily2::set_save_dialog({}); }
 
     void start_file_manager() {
-        file_manager = platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py",
-                                               (services / "log").string(), (services / "ready").string()});
-        for (int i = 0; i < 500 && !fs::exists(services / "ready"); ++i) std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(fs::exists(services / "ready"));
+        file_manager.emplace();
+        ASSERT_TRUE(file_manager->ready());
     }
-    std::string shown_in_file_manager() {
-        if (!fs::exists(services / "log")) return "";
-        return read_file(services / "log");
-    }
+    std::string shown_in_file_manager() { return file_manager->requests(); }
 
     void set_text(const std::string& s) {
         page->text.call({"delete", "1.0", "end"});
