@@ -70,8 +70,14 @@ tk::Widget _link(const tk::Widget& parent, std::string_view text, const std::str
                  std::string_view color, std::string_view font_desc) {
     const std::string fg(color.empty() ? MUTED : color);
     const std::string f = font_desc.empty() ? font(9) : std::string(font_desc);
+    std::string bg(theme::BG);
+    try {
+        bg = parent.cget("-background");
+    } catch (const tk::Error&) {
+        // a themed frame has no background option: the window's own colour
+    }
     auto label = tk::make(parent, "label",
-                          {{"-text", text}, {"-bg", parent.cget("-background")}, {"-fg", fg},
+                          {{"-text", text}, {"-bg", bg}, {"-fg", fg},
                            {"-font", f}, {"-cursor", "hand2"}});
     tk::bind(label.path(), "<Enter>", {}, label,
              [label](const std::vector<std::string>&) { label.configure({{"-fg", ACCENT}}); });
