@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/x11_probe.h"
+
 extern char** environ;
 
 namespace {
@@ -56,18 +58,6 @@ long vm_hwm_kb(pid_t pid) {
     while (std::getline(f, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
     return -1;
-}
-
-void send_close(Display* d, Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &ev);
-    XFlush(d);
 }
 
 // Waits for the next X event up to `until`; false on time-out.
@@ -159,7 +149,7 @@ Run one_run(Display* d, const std::string& title, std::vector<char*> argv) {
     XSelectInput(d, root, NoEventMask);
     if (main_win && r.first_map_ms >= 0) {
         r.hwm_kb = vm_hwm_kb(pid);
-        send_close(d, *main_win);
+        x11_probe::send_close(*main_win);
     } else {
         r.page_ms = -1;
         kill(pid, SIGKILL);
