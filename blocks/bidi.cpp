@@ -58,8 +58,7 @@ bool is_rtl_class(UChar32 c) {
 // The shaper also turns harakat into spacing presentation forms (alone
 // or on a tatweel), which stretch the word. Putting the plain combining
 // mark back (the last character of the form's compatibility
-// decomposition) lets it sit on its letter, and keeps it a mark so the
-// reordering leaves it after its letter.
+// decomposition) lets it sit on its letter.
 void restore_marks(std::u16string& s) {
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
@@ -97,9 +96,10 @@ struct BidiClose {
 };
 using BidiPtr = std::unique_ptr<UBiDi, BidiClose>;
 
-// One line of shaped text in display order. Combining marks stay after
-// their base so a left-to-right drawer puts them on the right letter;
-// mirrored characters are swapped inside right-to-left runs.
+// One line of shaped text in display order, mirrored characters swapped
+// inside right-to-left runs. A combining mark comes out just before its
+// letter, as a right-to-left shaper lays glyphs out: Arabic fonts draw a
+// zero-width mark over the glyph that follows it on the left-to-right pen.
 std::u16string reorder16(const std::u16string& line, UBiDiLevel level) {
     if (line.empty()) return line;
     UErrorCode err = U_ZERO_ERROR;
@@ -107,7 +107,7 @@ std::u16string reorder16(const std::u16string& line, UBiDiLevel level) {
     if (U_FAILURE(err)) return line;
     ubidi_setPara(b.get(), line.data(), static_cast<int32_t>(line.size()), level, nullptr, &err);
     if (U_FAILURE(err)) return line;
-    const uint16_t opts = UBIDI_DO_MIRRORING | UBIDI_KEEP_BASE_COMBINING | UBIDI_REMOVE_BIDI_CONTROLS;
+    const uint16_t opts = UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS;
     std::u16string out(line.size(), u'\0');
     int32_t got = ubidi_writeReordered(b.get(), out.data(), static_cast<int32_t>(out.size()), opts,
                                        &err);

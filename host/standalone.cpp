@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/common.h"
+#include "look/display_text.h"
 #include "look/theme.h"
 #include "platform/system.h"
 #include "tk/tk.h"
@@ -21,6 +22,7 @@ Start dispatch(const ToolClass& T, const std::vector<std::string>& argv) {
 
 int run(const ToolClass& T, int argc, char** argv) {
     theme::install();
+    display_text::install();
     common::load_settings();
     common::app_dir();
 

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "blocks/helpers.h"
+#include "tk/dialogs.h"
 
 namespace helpers {
 namespace {
@@ -26,27 +27,20 @@ std::shared_ptr<tk::Var> chooser_row(const tk::Widget& parent, std::string_view 
     return var;
 }
 
-// Tk's -filetypes value: a list of {description patterns} pairs, where the
-// patterns are themselves a list ("*.mp4 *.mkv").
-tk::Obj filetypes(const FileTypes& types) {
-    std::vector<std::string> pairs;
-    for (const auto& [desc, patterns] : types) pairs.push_back(tk::list_obj({desc, patterns}).str());
-    return tk::list_obj(pairs);
-}
-
 }  // namespace
 
 std::shared_ptr<tk::Var> pick_folder_row(const tk::Widget& parent, std::string_view text) {
-    return chooser_row(parent, text, [] { return tk::call({"tk_chooseDirectory"}); });
+    return chooser_row(parent, text, [] { return tk::choose_directory({}); });
 }
 
 std::shared_ptr<tk::Var> pick_file_row(const tk::Widget& parent, std::string_view text,
                                        const FileTypes& types, bool save, std::string_view defext) {
     return chooser_row(parent, text, [types, save, defext = std::string(defext)] {
-        if (!save) return tk::call({"tk_getOpenFile", "-filetypes", filetypes(types)});
-        tk::Cmd c{"tk_getSaveFile", "-filetypes", filetypes(types)};
-        if (!defext.empty()) c << "-defaultextension" << defext;
-        return c.str();
+        // File type names show in display form; the returned path is as chosen.
+        if (!save) return tk::get_open_file({}, types);
+        tk::Options opts;
+        if (!defext.empty()) opts.push_back({"-defaultextension", defext});
+        return tk::get_save_file(std::move(opts), types);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"
+#include "tk/dialogs.h"
 #include "tk/tk.h"
 
 namespace helpers {
@@ -49,8 +50,8 @@ void open_path(const fs::path& p) {
 }
 
 bool ask(std::string_view title, std::string_view msg) {
-    return tk::call({"tk_messageBox", "-icon", "question", "-type", "yesno", "-title", title,
-                     "-message", msg}) == "yes";
+    return tk::message_box({{"-icon", "question"}, {"-type", "yesno"}, {"-title", title},
+                            {"-message", msg}}) == "yes";
 }
 
 bool is_admin() {

@@ -1,5 +1,6 @@
 // result_box, set_text and copy_text.
 #include "blocks/helpers.h"
+#include "tk/display.h"
 
 namespace helpers {
 
@@ -21,8 +22,7 @@ void set_text(const tk::Widget& box, std::string_view text) {
     // Tools make the box read-only between updates; it stays editable here
     // so the user can select and copy from it.
     box.configure({{"-state", "normal"}});
-    box.call({"delete", "1.0", "end"});
-    box.call({"insert", "1.0", text, "r"});
+    tk::set_display_text(box, text, "r");
 }
 
 void copy_text(const tk::Widget& any, std::string_view text) {

@@ -48,8 +48,10 @@ const Case kCases[] = {
     {"emoji stays one character at the far end", "🗣 عربي — ", U" — " + kArabi + U" \U0001F5E3"},
     {"voice label with the emoji prefix", "🗣 عربي — Microsoft Hoda",
      U"Microsoft Hoda — " + kArabi + U" \U0001F5E3"},
-    {"combining marks stay after their letter", "كَتَبَ",
-     U"\uFE90\u064E\uFE98\u064E\uFEDB\u064E"},
+    // A mark is drawn over the glyph after it on the pen: it comes just
+    // before its letter, and stays a combining mark, not a spacing form.
+    {"combining marks sit on their letter", "كَتَبَ",
+     U"\u064E\uFE90\u064E\uFE98\u064E\uFEDB"},
     {"Latin paragraph with an Arabic word", "Voice: عربي", U"Voice: " + kArabi},
     {"each line is its own paragraph", "عربي\nVoice 1\r\nسلام",
      kArabi + U"\nVoice 1\r\n\uFEE1\uFEFC\uFEB3"},

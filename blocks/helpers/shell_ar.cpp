@@ -1,0 +1,10 @@
+#include "blocks/bidi.h"
+#include "blocks/shell.h"
+
+namespace helpers {
+
+// Image drawers place characters left to right and neither join Arabic
+// letters nor reorder: the text must reach them shaped and in visual order.
+std::string ar(std::string_view s) { return bidi::visual(s); }
+
+}  // namespace helpers

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <system_error>
+
+#include "blocks/data_store.h"
+#include "tests/support/scratch_env.h"
+
+using helpers::Json;
+using testing_support::read_bytes;
+using testing_support::ScratchEnv;
+using testing_support::write_bytes;
+
+namespace {
+
+class DataStore : public ::testing::Test {
+protected:
+    ScratchEnv env;
+    std::filesystem::path file(const std::string& name) const { return env.data_dir() / name; }
+};
+
+// Runs `fn` in a child process and returns its exit status (-1 when it did
+// not exit normally). Lets a test change process limits or its user
+// without touching the test process.
+int in_child(const std::function<int()>& fn) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The unprivileged user the access tests run as when the tests run as root,
+// who would otherwise pass every permission check.
+constexpr uid_t NOBODY = 65534;
+int as_plain_user() {
+    if (::geteuid() != 0) return 0;
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) return 99;
+    return 0;
+}
+
+struct Case {
+    const char* what;
+    Json data;
+    std::string bytes;
+};
+
+TEST_F(DataStore, WritesTheExactFileFormat) {
+    const Case cases[] = {
+        {"keys keep their order", Json::parse(R"({"eye": 20, "water": 60})"),
+         "{\r\n \"eye\": 20,\r\n \"water\": 60\r\n}"},
+        {"keys not in sorted order stay as given",
+         Json::object({{"zeta", 1}, {"alpha", 2}, {"mid", 3}}),
+         "{\r\n \"zeta\": 1,\r\n \"alpha\": 2,\r\n \"mid\": 3\r\n}"},
+        {"nested data with Arabic and empty containers",
+         Json::parse(R"({"city": "القاهرة", "on": true, "alerts": {"الفجر": false, "offset": -2.5},
+                         "items": [{"t": "نص", "pin": null}, [], {}], "none": [], "nothing": {}})"),
+         "{\r\n"
+         " \"city\": \"القاهرة\",\r\n"
+         " \"on\": true,\r\n"
+         " \"alerts\": {\r\n"
+         "  \"الفجر\": false,\r\n"
+         "  \"offset\": -2.5\r\n"
+         " },\r\n"
+         " \"items\": [\r\n"
+         "  {\r\n"
+         "   \"t\": \"نص\",\r\n"
+         "   \"pin\": null\r\n"
+         "  },\r\n"
+         "  [],\r\n"
+         "  {}\r\n"
+         " ],\r\n"
+         " \"none\": [],\r\n"
+         " \"nothing\": {}\r\n"
+         "}"},
+        {"texts that need escapes keep them on one line",
+         Json::array({"a\"b\\c", "line\nnext\r\tend", std::string("nul\x01", 4), "/ and é"}),
+         "[\r\n"
+         " \"a\\\"b\\\\c\",\r\n"
+         " \"line\\nnext\\r\\tend\",\r\n"
+         " \"nul\\u0001\",\r\n"
+         " \"/ and é\"\r\n"
+         "]"},
+        {"an empty object", Json::object(), "{}"},
+        {"an empty array", Json::array(), "[]"},
+        {"a lone text", Json("مرحبا"), "\"مرحبا\""},
+        {"numbers", Json::array({0, 1.0, 1e100, -7, 12345678901234LL, 0.1}),
+         "[\r\n 0,\r\n 1.0,\r\n 1e+100,\r\n -7,\r\n 12345678901234,\r\n 0.1\r\n]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        helpers::save_json("fmt.json", c.data);
+        EXPECT_EQ(read_bytes(file("fmt.json")), c.bytes);
+        EXPECT_EQ(helpers::load_json("fmt.json", Json("default")), c.data);
+    }
+}
+
+TEST_F(DataStore, FilesLiveInTheToolDataFolder) {
+    EXPECT_EQ(helpers::data_path("breaks.json"), env.data_dir() / "breaks.json");
+    EXPECT_TRUE(std::filesystem::is_directory(env.data_dir()));
+
+    // APPDATA, when set, is the roaming folder, read anew at each call.
+    auto roaming = env.dir() / "Roaming";
+    ::setenv("APPDATA", roaming.c_str(), 1);
+    EXPECT_EQ(helpers::data_path("breaks.json"), roaming / "Brixmont" / "data" / "breaks.json");
+    helpers::save_json("breaks.json", Json::object({{"eye", 20}}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(roaming / "Brixmont" / "data" / "breaks.json"));
+    ::unsetenv("APPDATA");
+    EXPECT_FALSE(std::filesystem::exists(file("breaks.json")));
+}
+
+TEST_F(DataStore, FirstReadGivesTheDefault) {
+    const Json def = Json::object({{"eye", 20}, {"on", false}});
+    EXPECT_EQ(helpers::load_json("prayer_cfg.json", def), def);
+    EXPECT_FALSE(std::filesystem::exists(file("prayer_cfg.json")));
+}
+
+TEST_F(DataStore, UnusableFilesGiveTheDefaultAndTheNextSaveMendsThem) {
+    const Case broken[] = {
+        {"broken JSON", {}, "{\"eye\": 20,"},
+        {"cut in half", {}, "{\r\n \"eye\": 2"},
+        {"empty", {}, ""},
+        {"Latin-1 text", {}, "{\"city\": \"caf\xe9\"}"},
+        {"stray bytes", {}, "\xff\xfe{}"},
+        {"trailing garbage", {}, "{} x"},
+    };
+    const Json def = Json::object({{"default", true}});
+    const Json fresh = Json::object({{"eye", 25}, {"name", "تمام"}});
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.what);
+        write_bytes(helpers::data_path("b.json"), c.bytes);
+        EXPECT_EQ(helpers::load_json("b.json", def), def);
+        helpers::save_json("b.json", fresh);
+        EXPECT_EQ(helpers::load_json("b.json", def), fresh);
+    }
+}
+
+TEST_F(DataStore, AFolderInPlaceOfTheFileIsNoDataAndIsKept) {
+    std::filesystem::create_directories(file("c.json") / "inner");
+    EXPECT_EQ(helpers::load_json("c.json", Json(1)), Json(1));
+    // Replacing a folder would mean deleting what is in it: the save fails.
+    EXPECT_THROW(helpers::save_json("c.json", Json::object()), std::system_error);
+    EXPECT_TRUE(std::filesystem::is_directory(file("c.json") / "inner"));
+}
+
+TEST_F(DataStore, AToolDataFolderThatCannotBeMadeGivesTheDefault) {
+    std::filesystem::create_directories(env.app_dir());
+    write_bytes(env.data_dir(), "not a folder");
+    EXPECT_EQ(helpers::load_json("d.json", Json(7)), Json(7));
+    EXPECT_THROW(helpers::data_path("d.json"), std::system_error);
+    EXPECT_THROW(helpers::save_json("d.json", Json(1)), std::system_error);
+    EXPECT_EQ(read_bytes(env.data_dir()), "not a folder");
+}
+
+TEST_F(DataStore, ValuesJsonCannotHoldFailAndKeepTheOldFile) {
+    helpers::save_json("v.json", Json::object({{"ok", 1}}));
+    const std::string before = read_bytes(file("v.json"));
+    const Json bad[] = {
+        Json::object({{"x", std::nan("")}}),
+        Json::array({1, INFINITY}),
+        Json::object({{"t", std::string("\xc3\x28")}}),
+        Json::object({{std::string("\xff"), 1}}),
+    };
+    for (const auto& b : bad) {
+        EXPECT_THROW(helpers::save_json("v.json", b), std::system_error);
+        EXPECT_EQ(read_bytes(file("v.json")), before);
+    }
+}
+
+TEST_F(DataStore, ALeftoverTemporaryFileIsOverwritten) {
+    write_bytes(helpers::data_path("t.json.tmp"), std::string(5000, 'x'));
+    helpers::save_json("t.json", Json::array({1}));
+    EXPECT_EQ(read_bytes(file("t.json")), "[\r\n 1\r\n]");
+    EXPECT_FALSE(std::filesystem::exists(file("t.json.tmp")));
+}
+
+TEST_F(DataStore, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
+    helpers::save_json("s.json", Json::object({{"old", "قديم"}}));
+    const std::string before = read_bytes(file("s.json"));
+    // A file size limit makes the write fail part way, as a full disk does.
+    int status = in_child([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 98;
+        try {
+            helpers::save_json("s.json", Json::object({{"big", std::string(100000, 'b')}}));
+        } catch (const std::system_error& e) {
+            return e.code().value() == EFBIG ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_bytes(file("s.json")), before);
+}
+
+TEST_F(DataStore, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
+    helpers::save_json("r.json", Json::object({{"old", 1}}));
+    const std::string before = read_bytes(file("r.json"));
+    std::filesystem::permissions(env.dir(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    if (::geteuid() == 0) {
+        for (const auto& p : {env.config(), env.app_dir(), env.data_dir()})
+            ASSERT_EQ(::chown(p.c_str(), NOBODY, NOBODY), 0);
+    }
+    std::filesystem::permissions(env.data_dir(), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+    int status = in_child([] {
+        if (int r = as_plain_user()) return r;
+        if (helpers::load_json("r.json", Json()) != Json::object({{"old", 1}})) return 3;
+        try {
+            helpers::save_json("r.json", Json::object({{"new", 2}}));
+        } catch (const std::system_error& e) {
+            return e.code().value() == EACCES ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_bytes(file("r.json")), before);
+}
+
+TEST_F(DataStore, AnUnreadableFileGivesTheDefault) {
+    helpers::save_json("u.json", Json::object({{"secret", 1}}));
+    std::filesystem::permissions(env.dir(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    for (const auto& p : {env.config(), env.app_dir(), env.data_dir()})
+        std::filesystem::permissions(p, std::filesystem::perms::all, std::filesystem::perm_options::add);
+    std::filesystem::permissions(file("u.json"), std::filesystem::perms::none);
+    int status = in_child([] {
+        if (int r = as_plain_user()) return r;
+        return helpers::load_json("u.json", Json("def")) == Json("def") ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A writer killed at any moment leaves the old or the new file, whole.
+TEST_F(DataStore, AKilledWriterNeverLeavesAPartialFile) {
+    // What is tested is how a dying process leaves the file, not the disk:
+    // a memory file system, where there is one, makes each save fast enough
+    // for thousands of kills within seconds.
+    std::string shm_tmpl = "/dev/shm/qrn-kill.XXXXXX";
+    std::filesystem::path shm;
+    if (std::filesystem::is_directory("/dev/shm") && ::mkdtemp(shm_tmpl.data())) shm = shm_tmpl;
+    struct Cleanup {
+        std::filesystem::path p;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!p.empty()) std::filesystem::remove_all(p, ec);
+        }
+    } cleanup{shm};
+    if (!shm.empty()) ::setenv("APPDATA", shm.c_str(), 1);
+
+    const Json small = Json::object({{"v", "صغير"}});
+    Json large = Json::object();
+    for (int i = 0; i < 200; ++i) large["k" + std::to_string(i)] = "قيمة " + std::to_string(i);
+
+    // Kills fall anywhere within about two saves of each content.
+    auto t0 = std::chrono::steady_clock::now();
+    helpers::save_json("k.json", large);
+    helpers::save_json("k.json", small);
+    auto pair_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - t0)
+                       .count();
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<long long> delay_us(0, std::max<long long>(200, 2 * pair_us));
+
+    int seen_small = 0, seen_large = 0, kills = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    for (; kills < 3000 && std::chrono::steady_clock::now() < end; ++kills) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int n = 0;; ++n) helpers::save_json("k.json", n % 2 ? small : large);
+        }
+        ::usleep(static_cast<useconds_t>(delay_us(rng)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        Json got = helpers::load_json("k.json", Json("broken"));
+        if (got == small) {
+            ++seen_small;
+        } else if (got == large) {
+            ++seen_large;
+        } else {
+            FAIL() << "after kill " << kills << " the file holds neither content";
+        }
+    }
+    // Kills fell both while the large and while the small content was
+    // being written.
+    EXPECT_GT(seen_small, 0);
+    EXPECT_GT(seen_large, 0);
+    EXPECT_GT(kills, 200);
+    RecordProperty("kills", kills);
+}
+
+}  // namespace

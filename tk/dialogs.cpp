@@ -1,0 +1,56 @@
+#include "tk/dialogs.h"
+
+#include "tk/display.h"
+#include "tk/interp.h"
+
+namespace tk {
+namespace {
+
+// Rewrites the text of option `name` with `fn`.
+template <class Fn>
+void rewrite(Options& opts, std::string_view name, Fn fn) {
+    for (auto& o : opts)
+        if (o.name == name && o.value.is_text()) o.value = fn(o.value.text());
+}
+
+std::string run(std::string_view command, const Options& opts) {
+    Cmd c{command};
+    c.add(opts);
+    return c.str();
+}
+
+Options with_types(Options opts, const FileTypes& types) {
+    if (types.empty()) return opts;
+    std::vector<std::string> entries;
+    for (const auto& [desc, patterns] : types)
+        entries.push_back(list_obj({display(desc), patterns}).str());
+    opts.push_back({"-filetypes", list_obj(entries).str()});
+    return opts;
+}
+
+}  // namespace
+
+std::string message_box(Options opts) {
+    // On X11 the box shows its message and detail in labels that wrap at
+    // three inches (message in TkCaptionFont, detail in TkDefaultFont);
+    // breaking the lines first, a little narrower, keeps Tk from breaking
+    // the display text again.
+    const double width = needs_visual_text() ? pixels("3i") - 4 : 0;
+    rewrite(opts, "-message",
+            [&](const std::string& s) { return display_wrapped(s, width, "TkCaptionFont"); });
+    rewrite(opts, "-detail",
+            [&](const std::string& s) { return display_wrapped(s, width, "TkDefaultFont"); });
+    return run("tk_messageBox", opts);
+}
+
+std::string get_save_file(Options opts, const FileTypes& types) {
+    return run("tk_getSaveFile", with_types(std::move(opts), types));
+}
+
+std::string get_open_file(Options opts, const FileTypes& types) {
+    return run("tk_getOpenFile", with_types(std::move(opts), types));
+}
+
+std::string choose_directory(Options opts) { return run("tk_chooseDirectory", opts); }
+
+}  // namespace tk

@@ -1,0 +1,175 @@
+#include "tk/display.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "blocks/bidi.h"
+#include "tk/interp.h"
+#include "tk/widget.h"
+
+namespace tk {
+namespace {
+
+std::optional<bool> g_forced;
+std::optional<bool> g_x11;  // asked once: the windowing system never changes
+
+}  // namespace
+
+bool needs_visual_text() {
+    if (g_forced) return *g_forced;
+    if (!initialised()) return false;
+    if (!g_x11) g_x11 = call({"tk", "windowingsystem"}) == "x11";
+    return *g_x11;
+}
+
+void force_visual_text(std::optional<bool> on) { g_forced = on; }
+
+std::string display(std::string_view logical) {
+    if (!needs_visual_text()) return std::string(logical);
+    return bidi::visual(logical);
+}
+
+double text_width(std::string_view text, std::string_view font) {
+    return Cmd{"font", "measure", font, "-displayof", ".", text}.run().real();
+}
+
+double pixels(const Value& distance) {
+    return Cmd{"winfo", "fpixels", ".", distance}.run().real();
+}
+
+std::string display_wrapped(std::string_view logical, double width, std::string_view font) {
+    if (!needs_visual_text() || !bidi::has_rtl(logical)) return std::string(logical);
+    if (!(width > 0)) return bidi::visual(logical);
+    const std::string f(font);
+    return bidi::visual_wrapped(logical, width,
+                                [&f](std::string_view s) { return text_width(s, f); });
+}
+
+std::string widget_font(const Widget& w) {
+    std::string font = w.cget("-font");
+    if (!font.empty()) return font;
+    // Themed widgets leave -font empty and take their style's font.
+    std::string style;
+    try {
+        style = w.cget("-style");
+    } catch (const Error&) {
+        return "TkDefaultFont";  // a classic widget without a font of its own
+    }
+    if (style.empty()) style = call({"winfo", "class", w.path()});
+    font = call({"ttk::style", "lookup", style, "-font"});
+    return font.empty() ? "TkDefaultFont" : font;
+}
+
+// ---- read-out text boxes ----
+
+namespace {
+
+constexpr const char* kLogical = "display.logical";
+constexpr const char* kLines = "display.lines";  // logical line of each shown line
+constexpr const char* kWidth = "display.width";  // width the lines were broken for
+constexpr const char* kBound = "display.bound";
+constexpr const char* kTags = "display.tags";
+
+std::vector<std::string> split_lines(std::string_view s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = s.find('\n', start)) != std::string_view::npos; start = nl + 1)
+        out.emplace_back(s.substr(start, nl - start));
+    out.emplace_back(s.substr(start));
+    return out;
+}
+
+long long to_ll(const std::string& s) {
+    try {
+        return std::stoll(s);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The width the box's lines can take, in pixels.
+double inner_width(const Widget& box) {
+    double w = Cmd{"winfo", "width", box.path()}.run().real();
+    if (w <= 1) w = Cmd{"winfo", "reqwidth", box.path()}.run().real();
+    for (const char* o : {"-borderwidth", "-highlightthickness", "-padx"})
+        w -= 2 * pixels(Value(box.cget(o)));
+    return w - 2;  // keeps Tk from breaking a line we measured as fitting
+}
+
+void render(const Widget& box) {
+    const std::string logical = attr(box, kLogical).value_or("");
+    const std::string tags = attr(box, kTags).value_or("");
+    const double width = inner_width(box);
+    const std::string font = box.cget("-font");
+    std::string shown, map;
+    const auto lines = split_lines(logical);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = display_wrapped(lines[i], width, font);
+        const size_t count = static_cast<size_t>(std::count(line.begin(), line.end(), '\n')) + 1;
+        for (size_t k = 0; k < count; ++k) map += std::to_string(i) + " ";
+        if (i > 0) shown += '\n';
+        shown += line;
+    }
+    const std::string state = box.cget("-state");
+    box.call({"configure", "-state", "normal"});
+    box.call({"delete", "1.0", "end"});
+    box.call({"insert", "1.0", shown, tags});
+    box.call({"configure", "-state", state});
+    set_attr(box, kLines, map);
+    set_attr(box, kWidth, std::to_string(static_cast<long long>(width)));
+}
+
+// What <<Copy>> puts on the clipboard: the logical lines the selection
+// touches, or the selection itself when none of them is reordered.
+void copy_logical(const Widget& box) {
+    auto range = box.call({"tag", "ranges", "sel"}).list();
+    if (range.size() < 2) return;
+    auto line_of = [](const std::string& index) { return to_ll(index.substr(0, index.find('.'))); };
+    long long first = line_of(range.front()), last = line_of(range.back());
+    if (last > first && range.back().ends_with(".0")) --last;  // ends at a line's start
+    std::vector<long long> map;
+    std::istringstream in(attr(box, kLines).value_or(""));
+    for (long long n; in >> n;) map.push_back(n);
+    const auto logical = split_lines(attr(box, kLogical).value_or(""));
+    auto logical_line = [&](long long shown) {
+        const auto top = static_cast<long long>(map.size()) - 1;
+        auto i = static_cast<size_t>(std::clamp<long long>(shown - 1, 0, top));
+        return map.empty() ? 0 : static_cast<size_t>(map[i]);
+    };
+    const size_t from = logical_line(first), to = std::min(logical_line(last), logical.size() - 1);
+    std::string text;
+    bool reordered = false;
+    for (size_t i = from; i <= to; ++i) {
+        if (i > from) text += '\n';
+        text += logical[i];
+        reordered = reordered || bidi::has_rtl(logical[i]);
+    }
+    if (!reordered) text = box.call({"get", range.front(), range.back()}).str();
+    call({"clipboard", "clear", "-displayof", box.path()});
+    call({"clipboard", "append", "-displayof", box.path(), "--", text});
+}
+
+}  // namespace
+
+void set_display_text(const Widget& box, std::string_view logical, std::string_view tags) {
+    if (!needs_visual_text()) {
+        box.call({"delete", "1.0", "end"});
+        box.call({"insert", "1.0", logical, tags});
+        return;
+    }
+    set_attr(box, kLogical, std::string(logical));
+    set_attr(box, kTags, std::string(tags));
+    render(box);
+    if (attr(box, kBound)) return;
+    set_attr(box, kBound, "1");
+    bind(box.path(), "<Configure>", {}, box, [box](const std::vector<std::string>&) {
+        const double width = inner_width(box);
+        if (static_cast<long long>(width) != to_ll(attr(box, kWidth).value_or("0"))) render(box);
+    });
+    // Ends with `break`, so Tk's own copy of the display form never runs;
+    // the script holds only our command's name.
+    const std::string copy = command(box, [box] { copy_logical(box); });
+    call({"bind", box.path(), "<<Copy>>", copy + "; break"});
+}
+
+}  // namespace tk

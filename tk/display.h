@@ -1,0 +1,67 @@
+// Display text: what the screen gets for a text the program holds in
+// reading order.
+//
+// Tk on X11 draws text one character at a time, left to right, with no
+// Arabic joining and no bidirectional reordering; there every Arabic text
+// must reach Tk already shaped and in display order. Tk on Windows and
+// macOS hands text to the system's shaper, so there texts pass unchanged.
+// The decision is made at run time from `tk windowingsystem`.
+//
+// Display strings are for the eye only: the program keeps its own logical
+// values and never reads a display text back (a combobox's choice is its
+// `current` index, a result box's text is the one the program wrote).
+// Option lists need none of this: the display-text filter rewrites -text,
+// -label and -values on their way to Tk. Use these functions for text that
+// reaches Tk another way (listbox and text widget inserts, dialogs).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tk/value.h"
+
+namespace tk {
+
+class Widget;
+
+// True when texts must be shaped and reordered before Tk draws them
+// (the X11 windowing system). UI thread, after tk::init.
+bool needs_visual_text();
+// Forces the answer (tests of the other windowing systems); nullopt goes
+// back to asking Tk.
+void force_visual_text(std::optional<bool> on);
+
+// The text as the screen should get it: shaped and reordered line by line
+// under X11, unchanged elsewhere and whenever it has no right-to-left
+// character.
+std::string display(std::string_view logical);
+
+// Width in pixels of `text` drawn in `font` (any Tk font description).
+double text_width(std::string_view text, std::string_view font);
+// A screen distance ("640", "3i", "2c") in pixels.
+double pixels(const Value& distance);
+
+// `display`, with every line broken in reading order to fit `width`
+// pixels in `font` first, so the first words stand on the first line (at
+// the right for right-to-left text). Lines are joined with "\n"; the
+// widget must not wrap the result again.
+std::string display_wrapped(std::string_view logical, double width, std::string_view font);
+
+// Replaces the whole content of the text widget `box` (a read-out the
+// user does not type into) with `logical`, every character given `tags`.
+// Under X11 the box shows it in display form: each line with a
+// right-to-left character broken in reading order to the box's width and
+// reordered, broken again when the box's width changes. Copying a
+// selection there (<<Copy>>) puts the logical text of the lines the
+// selection touches on the clipboard, never the display form; a selection
+// inside left-to-right lines copies exactly what is selected. Elsewhere
+// the text goes in unchanged.
+void set_display_text(const Widget& box, std::string_view logical, std::string_view tags = {});
+
+// The font a widget's text is drawn in: its -font, else its ttk style's
+// font, else TkDefaultFont.
+std::string widget_font(const Widget& w);
+
+}  // namespace tk
