@@ -20,16 +20,20 @@ namespace {
 
 // Sent into the program's interpreter: presses the read button the way a
 // click does, and answers with the main window's frame for closing it.
+// The read button is the window's one Accent.TButton (its text reaches Tk
+// in display form, so the text cannot find it).
 const char* const PRESS_READ = R"tcl(
 proc qrn_find {w} {
+    set found {}
     foreach c [winfo children $w] {
-        if {[winfo class $c] eq "TButton" && [$c cget -text] eq "▶ اقرأ"} { return $c }
-        set found [qrn_find $c]
-        if {$found ne ""} { return $found }
+        if {[winfo class $c] eq "TButton" && [$c cget -style] eq "Accent.TButton"} { lappend found $c }
+        lappend found {*}[qrn_find $c]
     }
-    return ""
+    return $found
 }
-[qrn_find .] invoke
+set buttons [qrn_find .]
+if {[llength $buttons] != 1} { error "read button not found: $buttons" }
+[lindex $buttons 0] invoke
 wm frame .
 )tcl";
 
@@ -76,10 +80,12 @@ TEST(ReaderProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
             for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
                 if (app == me) continue;
                 try {
+                    // Other tests' interpreters share the display.
+                    if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
                     frame = tk::call({"send", app, PRESS_READ});
                     return true;
                 } catch (const tk::Error&) {
-                    // Not built yet, or another program's interpreter.
+                    // Gone meanwhile, or the page is not built yet.
                 }
             }
             return false;

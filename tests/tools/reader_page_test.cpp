@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "tests/support/fake_speech.h"
@@ -38,7 +39,7 @@ std::string pack_opt(const tk::Widget& w, const std::string& option) {
 class ReaderPage : public ::testing::Test {
 protected:
     std::shared_ptr<FakeSpeech> fake = std::make_shared<FakeSpeech>();
-    int made = 0;
+    std::atomic<int> made{0};
     std::function<std::shared_ptr<platform::SpeechEngine>()> factory;
     tk::Widget frame;
     std::unique_ptr<TextToSpeech> tool;
@@ -197,12 +198,13 @@ TEST_F(ReaderPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
     };
     const Case cases[] = {{-8, 79},   {0, 175},   {8, 271},     {0.6, 175},    {-0.6, 175},
                           {3.7, 211}, {"abc", 175}, {"Inf", 175}, {"1e300", 271}, {"", 175}};
+    int runs = 0;
     for (const auto& c : cases) {
         pg.rate.set(c.slider);
         pg.voice_box.call({"current", 2});
         press("▶ اقرأ");
-        ASSERT_TRUE(pump_until([&] { return fake->runs() > 0 && fake->running() == 0 &&
-                                            last_reading().size() == 3; }))
+        ++runs;
+        ASSERT_TRUE(pump_until([&] { return fake->runs() == runs && fake->running() == 0; }))
             << c.slider.str();
         EXPECT_EQ(last_reading(), (std::vector<std::string>{
                                       "voice:de", "rate:" + std::to_string(c.wpm),
