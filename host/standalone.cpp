@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 #include "host/common.h"
@@ -39,15 +40,19 @@ int run(const ToolClass& T, int argc, char** argv) {
         case Start::Window:
             break;
     }
+    // The window makes the Tk root itself, after DPI awareness.
+    std::optional<ToolWindow> window;
     try {
-        tk::init(argc > 0 ? argv[0] : "");
+        window.emplace(T);
     } catch (const tk::Error& e) {
-        // Without a display there is no window to show the message in.
+        // Tk could not start (no display): there is no window to show the
+        // message in.
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    ToolWindow window(T);
     tk::mainloop();
+    // Worker threads (link refresh, update check) are detached: returning
+    // here ends the program without waiting for them.
     return 0;
 }
 
@@ -93,16 +98,30 @@ std::filesystem::path resource(std::initializer_list<std::string_view> parts) {
 
 void dpi_aware() { platform::dpi_aware(); }
 
-void set_window_icon(const tk::Widget& root) {
-    auto icon = resource({"app.png"});
+bool use_icon_file(const tk::Widget& root, const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(icon, ec)) return;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    const std::u8string u8 = file.u8string();
+    const std::string path(u8.begin(), u8.end());
     try {
-        std::string img = tk::call({"image", "create", "photo", "-file", icon.string()});
-        tk::call({"wm", "iconphoto", root.path(), "-default", img});
+        if (file.extension() == ".ico") {
+            tk::call({"wm", "iconbitmap", root.path(), "-default", path});
+        } else {
+            std::string img = tk::call({"image", "create", "photo", "-file", path});
+            tk::call({"wm", "iconphoto", root.path(), "-default", img});
+        }
     } catch (const tk::Error&) {
         // A broken icon file leaves Tk's own icon; the window works without it.
+        return false;
     }
+    return true;
+}
+
+void set_window_icon(const tk::Widget& root) {
+    // Windows takes the .ico with all its sizes; X11 and macOS take a photo.
+    if (tk::call({"tk", "windowingsystem"}) == "win32" && use_icon_file(root, resource({"app.ico"})))
+        return;
+    use_icon_file(root, resource({"app.png"}));
 }
 
 void apply_style(const tk::Widget& root) { theme::style(root); }

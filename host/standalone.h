@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/tool_class.h"
@@ -60,9 +62,13 @@ std::filesystem::path resource(std::initializer_list<std::string_view> parts);
 
 // Where the platform has per-process DPI awareness, turns it on; errors ignored.
 void dpi_aware();
-// The PNG icon in the resource folder becomes the icon of `root` and of
-// every later toplevel; a missing or broken file leaves Tk's own icon.
+// The program's icon from the resource folder (app.ico on Windows, else
+// app.png) becomes the icon of `root` and of every later toplevel; a
+// missing or broken file leaves Tk's own icon.
 void set_window_icon(const tk::Widget& root);
+// The same with a given file (.ico: Windows icon, else a photo Tk reads);
+// false when the file is missing or Tk rejects it.
+bool use_icon_file(const tk::Widget& root, const std::filesystem::path& file);
 // The style step (themed styles, dark title bar, clipboard keys); harmless twice.
 void apply_style(const tk::Widget& root);
 

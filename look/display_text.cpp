@@ -140,6 +140,7 @@ private:
     void widget(const tk::Context& ctx, tk::Options& opts) {
         const std::string_view type =
             ctx.site == tk::Site::Create ? ctx.detail : std::string_view(ctx.widget.type());
+        if (ctx.site == tk::Site::Create) justify_field(type, opts);
         auto kind = kind_of(type);
         if (!kind) return;
         if (*kind == Kind::Choices) return rewrite_list(opts, "-values");
@@ -168,6 +169,15 @@ private:
             pending_[ctx.widget.path()] = w;
         else
             remember(ctx.widget, w);
+    }
+
+    // Fields the user types into keep their text exactly as typed, so Tk
+    // draws Arabic there unjoined and left to right; standing at the right
+    // edge is all the help an entry can get without changing its text.
+    static void justify_field(std::string_view type, tk::Options& opts) {
+        static const std::map<std::string_view, bool, std::less<>> fields = {
+            {"entry", true}, {"ttk::entry", true}, {"spinbox", true}, {"ttk::spinbox", true}};
+        if (fields.count(type) && !tk::find(opts, "-justify")) opts.push_back({"-justify", "right"});
     }
 
     static std::string font_now(const tk::Widget& w, const tk::Options& opts) {

@@ -10,9 +10,11 @@
 // measuring with the widget's font, and Tk gets the broken lines with no
 // wrap length of its own.
 //
-// Entries, spin boxes and text widgets are never touched: what the user
-// types, pastes, copies and hears stays exactly as typed. Window titles go
-// to the window manager unchanged.
+// Entries, spin boxes and text widgets keep their text exactly as typed
+// (what the user pastes, copies and hears); Tk on X11 draws it unjoined,
+// left to right, and the most the filter does is justify entries and spin
+// boxes made without a -justify to the right. Window titles go to the
+// window manager unchanged.
 #pragma once
 
 namespace display_text {

@@ -19,12 +19,13 @@ std::string run(std::string_view command, const Options& opts) {
     return c.str();
 }
 
+// -filetypes first: a list of {description patterns} pairs, where the
+// patterns are themselves a list ("*.mp4 *.mkv").
 Options with_types(Options opts, const FileTypes& types) {
-    if (types.empty()) return opts;
     std::vector<std::string> entries;
     for (const auto& [desc, patterns] : types)
         entries.push_back(list_obj({display(desc), patterns}).str());
-    opts.push_back({"-filetypes", list_obj(entries).str()});
+    opts.insert(opts.begin(), {"-filetypes", list_obj(entries).str()});
     return opts;
 }
 

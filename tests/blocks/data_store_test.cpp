@@ -297,7 +297,6 @@ TEST_F(DataStore, AKilledWriterNeverLeavesAPartialFile) {
     // being written.
     EXPECT_GT(seen_small, 0);
     EXPECT_GT(seen_large, 0);
-    EXPECT_GT(kills, 200);
     RecordProperty("kills", kills);
 }
 

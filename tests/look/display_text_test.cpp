@@ -97,6 +97,10 @@ TEST_F(DisplayText, EditableFieldsKeepWhatTheUserTyped) {
     auto text = tk::make(root, "text");
     text.call({"insert", "1.0", "عربي"});
     EXPECT_EQ(text.call({"get", "1.0", "end-1c"}).str(), "عربي");
+    // They stand at the right edge unless told otherwise.
+    EXPECT_EQ(entry.cget("-justify"), "right");
+    EXPECT_EQ(spin.cget("-justify"), "right");
+    EXPECT_EQ(tk::make(root, "entry", {{"-justify", "center"}}).cget("-justify"), "center");
 }
 
 TEST_F(DisplayText, OtherWindowingSystemsGetTheTextsUnchanged) {
@@ -235,6 +239,7 @@ TEST_F(DisplayText, ReaderWindowScreenshot) {
     theme::install();
     standalone::ToolWindow window(standalone::tool_class<tools_daily2::TextToSpeech>());
     tk::call({"wm", "geometry", ".", "1000x760+0+0"});
+    tk::call({"event", "generate", ".", "<Motion>", "-warp", 1, "-x", 500, "-y", 740});
     pump(600);
     const auto shot = std::filesystem::path(QRN_BUILD_DIR) / "reader_window.png";
     std::filesystem::remove(shot);

@@ -1,0 +1,52 @@
+// The background copy's command line, its sign-in entry and its start,
+// and the one-copy-per-job guard.
+#include <string>
+
+#include "blocks/background.h"
+#include "host/common.h"
+#include "platform/autostart.h"
+#include "platform/process.h"
+#include "platform/instance_lock.h"
+#include "platform/system.h"
+
+namespace helpers {
+
+namespace {
+
+std::vector<std::string> program_argv() { return {platform::executable_path().string()}; }
+
+}  // namespace
+
+std::string autostart_name(std::string_view tool) {
+    return std::string(common::APP_DIR_NAME) + " " + std::string(tool);
+}
+
+bool is_autostart(std::string_view tool) { return platform::autostart_exists(autostart_name(tool)); }
+
+void set_autostart(std::string_view tool, bool on) {
+    if (on)
+        platform::autostart_add(autostart_name(tool), background_argv(tool));
+    else
+        platform::autostart_remove(autostart_name(tool));
+}
+
+std::string app_command() { return platform::command_line(program_argv()); }
+
+std::vector<std::string> background_argv(std::string_view tool) {
+    auto argv = program_argv();
+    argv.emplace_back("--background");
+    argv.emplace_back(tool);
+    return argv;
+}
+
+std::string background_command(std::string_view tool) {
+    return platform::command_line(background_argv(tool));
+}
+
+void start_background_now(std::string_view tool) { platform::spawn_detached(background_argv(tool)); }
+
+bool single_instance(std::string_view name) {
+    return platform::hold_instance_lock("QRN_" + std::string(name), common::app_dir());
+}
+
+}  // namespace helpers

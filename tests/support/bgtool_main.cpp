@@ -1,0 +1,82 @@
+// A tool with a background copy, for tests that start real processes.
+//
+//   --background BgProbe   the background copy: takes the job "bgprobe",
+//                          logs "running" or "busy", then stays up hidden
+//   --autostart on|off     switches the sign-in entry, logs "ok" or the error
+//   --box on|off ...       builds the page's check box and clicks it until
+//                          it shows each state in turn, logging its value
+//
+// Every log line goes to the file named by QRN_BGPROBE_LOG: the word, the
+// process id and the program's own path, tab-separated.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "blocks/background.h"
+#include "host/standalone.h"
+#include "platform/system.h"
+
+namespace {
+
+void log(const std::string& word) {
+    const char* path = std::getenv("QRN_BGPROBE_LOG");
+    if (!path) return;
+    std::string line = word + "\t" + std::to_string(::getpid()) + "\t" +
+                       platform::executable_path().string() + "\n";
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+struct BgProbe {
+    static constexpr std::string_view product_id = "BgProbe";
+    static constexpr std::string_view name = "Probe";
+    static constexpr std::string_view category = "Tests";
+
+    void build(const tk::Widget& parent) { helpers::autostart_box(parent, product_id); }
+
+    static void background() {
+        if (!helpers::single_instance("bgprobe")) {
+            log("busy");
+            return;
+        }
+        auto root = helpers::background_root();
+        log("running");
+        helpers::toast(root, "BgProbe", "running", 1);
+        tk::mainloop();
+    }
+
+    static bool early(const std::vector<std::string>& argv) {
+        if (argv.size() < 3) return false;
+        if (argv[1] == "--autostart") {
+            try {
+                helpers::set_autostart(product_id, argv[2] == "on");
+                log("ok");
+            } catch (const std::exception& e) {
+                log(std::string("error ") + e.what());
+            }
+            return true;
+        }
+        if (argv[1] == "--box") {
+            tk::init(argv[0].c_str());
+            auto var = helpers::autostart_box(tk::Widget::root(), product_id);
+            log("box " + var->get());
+            auto box = tk::Widget::root().children().back();
+            for (size_t i = 2; i < argv.size(); ++i) {
+                if (var->get() != (argv[i] == "on" ? "1" : "0")) box.call({"invoke"});
+                log("box " + var->get());
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return standalone::run<BgProbe>(argc, argv); }
