@@ -162,6 +162,8 @@ void set_display_text(const Widget& box, std::string_view logical, std::string_v
     render(box);
     if (attr(box, kBound)) return;
     set_attr(box, kBound, "1");
+    // The X selection would hand the display form to a middle-click paste.
+    box.call({"configure", "-exportselection", 0});
     bind(box.path(), "<Configure>", {}, box, [box](const std::vector<std::string>&) {
         const double width = inner_width(box);
         if (static_cast<long long>(width) != to_ll(attr(box, kWidth).value_or("0"))) render(box);

@@ -56,7 +56,8 @@ std::string display_wrapped(std::string_view logical, double width, std::string_
 // reordered, broken again when the box's width changes. Copying a
 // selection there (<<Copy>>) puts the logical text of the lines the
 // selection touches on the clipboard, never the display form; a selection
-// inside left-to-right lines copies exactly what is selected. Elsewhere
+// inside left-to-right lines copies exactly what is selected, and the
+// selection is not offered as the X primary selection. Elsewhere
 // the text goes in unchanged.
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags = {});
 

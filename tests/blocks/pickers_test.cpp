@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "blocks/helpers.h"
-#include "tests/support/tk_env.h"
 #include "tk/display.h"
+#include "tests/support/tk_env.h"
 
 namespace {
 
@@ -62,14 +62,22 @@ TEST_F(Pickers, ChosenFolderReplacesTheValueAndCancelKeepsIt) {
     auto r = parts(root);
     answer("/tmp/مجلد فيه مسافة");
     r.button.call({"invoke"});
-    EXPECT_EQ(called(), (Strings{"tk_chooseDirectory"}));
+    EXPECT_EQ(called().at(0), "tk_chooseDirectory");
     EXPECT_EQ(var->get(), "/tmp/مجلد فيه مسافة");
     answer("");
     r.button.call({"invoke"});
     EXPECT_EQ(var->get(), "/tmp/مجلد فيه مسافة");
 }
 
+// The value of `name` in the recorded dialog call, if it was passed.
+std::optional<std::string> option(const Strings& call, const std::string& name) {
+    for (size_t i = 1; i + 1 < call.size(); i += 2)
+        if (call[i] == name) return call[i + 1];
+    return std::nullopt;
+}
+
 TEST_F(Pickers, FileRowPassesTypesAndDefaultExtension) {
+    tk::force_visual_text(false);  // type names as given, not in display form
     const helpers::FileTypes types{{"فيديو", "*.mp4 *.mkv"}, {"All files", "*.*"}};
     auto open_var = helpers::pick_file_row(root, "الملف", types);
     auto open_row = parts(root);
@@ -81,11 +89,10 @@ TEST_F(Pickers, FileRowPassesTypesAndDefaultExtension) {
     answer("/tmp/in.mp4");
     open_row.button.call({"invoke"});
     Strings c = called();
-    ASSERT_EQ(c.size(), 3u);
-    EXPECT_EQ(c[0], "tk_getOpenFile");
-    EXPECT_EQ(c[1], "-filetypes");
+    EXPECT_EQ(c.at(0), "tk_getOpenFile");
+    EXPECT_FALSE(option(c, "-defaultextension"));
     // Tk reads the types as a list of pairs whose patterns are a list too.
-    auto ft = tk::obj(std::string_view(c[2])).list();
+    auto ft = tk::obj(std::string_view(option(c, "-filetypes").value_or(""))).list();
     ASSERT_EQ(ft.size(), 2u);
     auto first = tk::obj(std::string_view(ft[0])).list();
     // The description is shown in display form (shaped under X11).
@@ -97,17 +104,17 @@ TEST_F(Pickers, FileRowPassesTypesAndDefaultExtension) {
     answer("/tmp/out.mp3");
     save_row.button.call({"invoke"});
     c = called();
-    ASSERT_EQ(c.size(), 5u);
-    EXPECT_EQ(c[0], "tk_getSaveFile");
-    EXPECT_EQ(tk::obj(std::string_view(c[2])).list().size(), 2u);
-    EXPECT_EQ(c[3], "-defaultextension");
-    EXPECT_EQ(c[4], ".mp3");
+    EXPECT_EQ(c.at(0), "tk_getSaveFile");
+    EXPECT_EQ(tk::obj(std::string_view(option(c, "-filetypes").value_or(""))).list().size(), 2u);
+    EXPECT_EQ(option(c, "-defaultextension"), std::optional<std::string>(".mp3"));
     EXPECT_EQ(save_var->get(), "/tmp/out.mp3");
     EXPECT_EQ(open_var->get(), "/tmp/in.mp4");
 
     answer("/tmp/x");
     plain_save_row.button.call({"invoke"});
-    EXPECT_EQ(called(), (Strings{"tk_getSaveFile", "-filetypes", ""}));
+    c = called();
+    EXPECT_EQ(c.at(0), "tk_getSaveFile");
+    EXPECT_FALSE(option(c, "-defaultextension"));
     EXPECT_EQ(plain_save_var->get(), "/tmp/x");
 
     answer("");

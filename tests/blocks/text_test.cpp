@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "blocks/helpers.h"
-#include "tests/support/tk_env.h"
 #include "tk/display.h"
+#include "tests/support/tk_env.h"
 
 namespace {
 
@@ -27,6 +27,9 @@ TEST_F(ResultBox, LooksAsAsked) {
 }
 
 TEST_F(ResultBox, SetTextReplacesEverythingAndLeavesTheBoxEditable) {
+    // The text as the program holds it (no display reordering), so the
+    // content can be compared.
+    tk::force_visual_text(false);
     auto box = helpers::result_box(root);
     helpers::set_text(box, "قديم");
     box.configure({{"-state", "disabled"}});
@@ -47,6 +50,15 @@ TEST_F(ResultBox, SetTextReplacesEverythingAndLeavesTheBoxEditable) {
 
     helpers::set_text(box, "");
     EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), "");
+}
+
+TEST_F(ResultBox, SetTextUnderX11KeepsTheBoxEditableAndRightAligned) {
+    auto box = helpers::result_box(root);
+    box.configure({{"-state", "disabled"}});
+    helpers::set_text(box, "سطر\nline");
+    EXPECT_EQ(box.cget("-state"), "normal");
+    EXPECT_EQ(box.call({"tag", "ranges", "r"}).list(),
+              (std::vector<std::string>{"1.0", box.call({"index", "end-1c"}).str()}));
 }
 
 TEST_F(ResultBox, CopyTextReplacesTheClipboard) {

@@ -204,6 +204,8 @@ TEST_F(DisplayText, ResultBoxShowsDisplayFormAndCopiesTheLogicalText) {
     box.call({"tag", "add", "sel", "1.0", "end"});
     tk::call({"event", "generate", box.path(), "<<Copy>>"});
     EXPECT_EQ(clipboard(), logical);
+    // A middle-click paste never gets the display form either.
+    EXPECT_THROW(tk::call({"selection", "get"}), tk::Error);
 }
 
 TEST_F(DisplayText, ResultBoxBreaksLongLinesInReadingOrderAtItsWidth) {
