@@ -2,7 +2,7 @@
 
 #include <array>
 #include <string>
-#include <unordered_map>
+#include <cstdint>
 
 #include "look/theme.h"
 
@@ -63,19 +63,56 @@ constexpr std::string_view FG_NAMES[] = {
 };
 constexpr std::string_view ITEM_NAMES[] = {"-fill", "-outline"};
 
-using Index = std::unordered_map<std::string_view, std::string_view>;
+// A small open-addressing table over the lower-cased keys: one pass over
+// the value lower-cases and hashes it, so a lookup never allocates.
+class Index {
+public:
+    explicit Index(std::span<const ColourPair> table) {
+        for (const auto& p : table) {
+            size_t i = hash(p.key) & MASK;
+            while (!slots_[i].key.empty()) i = (i + 1) & MASK;
+            slots_[i] = p;
+        }
+    }
 
-Index index_of(std::span<const ColourPair> table) {
-    Index idx;
-    idx.reserve(table.size() * 2);
-    for (const auto& p : table) idx.emplace(p.key, p.colour);
-    return idx;
-}
+    std::optional<std::string_view> find(std::string_view value) const {
+        // No key is longer than this; longer values cannot match.
+        char buf[24];
+        if (value.empty() || value.size() > sizeof buf) return std::nullopt;
+        std::uint32_t h = SEED;
+        for (size_t i = 0; i < value.size(); ++i) {
+            char c = value[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            buf[i] = c;
+            h = (h ^ static_cast<unsigned char>(c)) * PRIME;
+        }
+        std::string_view key(buf, value.size());
+        for (size_t i = h & MASK;; i = (i + 1) & MASK) {
+            if (slots_[i].key.empty()) return std::nullopt;
+            if (slots_[i].key == key) return slots_[i].colour;
+        }
+    }
+
+private:
+    // FNV-1a, 32 bits.
+    static constexpr std::uint32_t SEED = 2166136261u;
+    static constexpr std::uint32_t PRIME = 16777619u;
+    static constexpr size_t SIZE = 128;  // a power of two, over twice the largest map
+    static constexpr size_t MASK = SIZE - 1;
+
+    static std::uint32_t hash(std::string_view key) {
+        std::uint32_t h = SEED;
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * PRIME;
+        return h;
+    }
+
+    std::array<ColourPair, SIZE> slots_{};
+};
 
 const Index& index(Map map) {
-    static const Index bg = index_of(BG_TABLE);
-    static const Index fg = index_of(FG_TABLE);
-    static const Index item = index_of(ITEM_TABLE);
+    static const Index bg(BG_TABLE);
+    static const Index fg(FG_TABLE);
+    static const Index item(ITEM_TABLE);
     switch (map) {
         case Map::Bg: return bg;
         case Map::Fg: return fg;
@@ -164,18 +201,7 @@ const std::span<const std::string_view> FG_KEYS(FG_NAMES);
 const std::span<const std::string_view> ITEM_KEYS(ITEM_NAMES);
 
 std::optional<std::string_view> lookup(Map map, std::string_view value) {
-    // No key is longer than this; longer values cannot match and are not
-    // copied, so a lookup never allocates.
-    char buf[24];
-    if (value.empty() || value.size() > sizeof buf) return std::nullopt;
-    for (size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        buf[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    const Index& idx = index(map);
-    auto it = idx.find(std::string_view(buf, value.size()));
-    if (it == idx.end()) return std::nullopt;
-    return it->second;
+    return index(map).find(value);
 }
 
 Target target_of(std::string_view tk_type) {
@@ -209,7 +235,8 @@ void add_defaults(std::string_view tk_type, tk::Options& opts) {
         for (const auto& o : opts)
             if (given_name(o.name) == d.name) given = true;
         if (given) continue;
-        std::string name = "-" + std::string(d.name);
+        std::string name(1, '-');
+        name.append(d.name);
         if (const auto* text = std::get_if<std::string_view>(&d.value))
             out.push_back({std::move(name), tk::Value(*text)});
         else

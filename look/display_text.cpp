@@ -130,6 +130,9 @@ public:
     }
 
     void created(const tk::Widget& w) override {
+        // Text boxes the user types into keep their text as typed; a
+        // right-to-left paragraph at least stands at the right edge.
+        if (w.type() == "text" && tk::needs_visual_text()) tk::follow_paragraph_direction(w);
         auto it = pending_.find(w.path());
         if (it == pending_.end()) return;
         remember(w, it->second);

@@ -25,7 +25,12 @@ std::optional<std::string> installed_as(const std::vector<std::string>& installe
 // Families to show Arabic text in when FONT is missing, best first.
 constexpr std::string_view STAND_INS[] = {"Noto Sans Arabic UI", "Noto Sans Arabic", "DejaVu Sans"};
 
-std::string braced(std::string_view family) { return "{" + std::string(family) + "}"; }
+std::string braced(std::string_view family) {
+    std::string out(1, '{');
+    out.append(family);
+    out += '}';
+    return out;
+}
 
 }  // namespace
 
@@ -102,7 +107,7 @@ std::optional<std::string> map_font(std::string_view desc, const Families& f) {
     }
     out += rest;
     if (semibold && f.bold_for_semibold && rest.find("bold") == std::string_view::npos) {
-        if (rest.empty()) out += " " + std::to_string(0);  // Tk's "default size"
+        if (rest.empty()) out += " 0";  // Tk's default size
         out += " bold";
     }
     return out;
@@ -117,7 +122,9 @@ void map_fonts(tk::Options& opts) {
 
 std::string font(int size, bool semibold) {
     const Families& f = families();
-    std::string out = braced(semibold ? f.semibold : f.regular) + " " + std::to_string(size);
+    std::string out = braced(semibold ? f.semibold : f.regular);
+    out += ' ';
+    out += std::to_string(size);
     if (semibold && f.bold_for_semibold) out += " bold";
     return out;
 }

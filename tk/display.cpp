@@ -151,6 +151,25 @@ void copy_logical(const Widget& box) {
 
 }  // namespace
 
+void follow_paragraph_direction(const Widget& text) {
+    static const char* kTag = "display.rtl";
+    text.item(Site::TextTag, kTag, {"tag", "configure", kTag}, {{"-justify", "right"}});
+    auto mark = [text] {
+        if (!text.exists() || text.call({"edit", "modified"}).str() != "1") return;
+        text.call({"tag", "remove", kTag, "1.0", "end"});
+        const auto lines = split_lines(text.call({"get", "1.0", "end-1c"}).str());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!bidi::rtl_paragraph(lines[i])) continue;
+            const std::string line = std::to_string(i + 1);
+            text.call({"tag", "add", kTag, line + ".0", line + ".end"});
+        }
+        text.call({"edit", "modified", 0});
+    };
+    bind(text.path(), "<<Modified>>", {}, text, [mark](const std::vector<std::string>&) { mark(); });
+    text.call({"edit", "modified", 1});
+    mark();
+}
+
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags) {
     if (!needs_visual_text()) {
         box.call({"delete", "1.0", "end"});

@@ -61,6 +61,13 @@ std::string display_wrapped(std::string_view logical, double width, std::string_
 // the text goes in unchanged.
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags = {});
 
+// Keeps every line of the editable text widget `text` that reads right to
+// left (its first strong character is right-to-left) justified to the
+// right, following each change. The text itself is never touched: Tk on
+// X11 still draws it unjoined, left to right, but the paragraph stands
+// where a right-to-left paragraph belongs. Uses the widget's modified flag.
+void follow_paragraph_direction(const Widget& text);
+
 // The font a widget's text is drawn in: its -font, else its ttk style's
 // font, else TkDefaultFont.
 std::string widget_font(const Widget& w);

@@ -97,7 +97,17 @@ TEST_F(DisplayText, EditableFieldsKeepWhatTheUserTyped) {
     auto text = tk::make(root, "text");
     text.call({"insert", "1.0", "عربي"});
     EXPECT_EQ(text.call({"get", "1.0", "end-1c"}).str(), "عربي");
-    // They stand at the right edge unless told otherwise.
+    // Right-to-left paragraphs of a text box stand at the right edge.
+    text.call({"insert", "end", "\nHello عربي\n(١) سلام"});
+    ASSERT_TRUE(pump_until([&] { return text.call({"tag", "ranges", "display.rtl"}).list().size() == 4; }));
+    EXPECT_EQ(text.call({"tag", "ranges", "display.rtl"}).list(),
+              (std::vector<std::string>{"1.0", "1.4", "3.0", "3.8"}));
+    EXPECT_EQ(text.call({"get", "1.0", "end-1c"}).str(), "عربي\nHello عربي\n(١) سلام");
+    text.call({"delete", "1.0", "2.0"});
+    ASSERT_TRUE(pump_until([&] { return text.call({"tag", "ranges", "display.rtl"}).list().size() == 2; }));
+    EXPECT_EQ(text.call({"tag", "ranges", "display.rtl"}).list(),
+              (std::vector<std::string>{"2.0", "2.8"}));
+    // Entries stand at the right edge unless told otherwise.
     EXPECT_EQ(entry.cget("-justify"), "right");
     EXPECT_EQ(spin.cget("-justify"), "right");
     EXPECT_EQ(tk::make(root, "entry", {{"-justify", "center"}}).cget("-justify"), "center");
