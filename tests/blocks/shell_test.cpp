@@ -6,6 +6,7 @@
 
 #include "blocks/shell.h"
 #include "platform/process.h"
+#include "tests/support/fake_file_manager.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tk_env.h"
 
@@ -86,9 +87,8 @@ std::vector<std::string> logged_uris(const fs::path& log) {
 
 TEST(ShowInFolder, AsksTheFileManagerToSelectTheFile) {
     ScratchDir dir;
-    auto manager = platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py",
-                                           (dir / "log").string(), (dir / "ready").string()});
-    ASSERT_TRUE(wait_for_file(dir / "ready", 10000ms));
+    testing_support::FakeFileManager manager;
+    ASSERT_TRUE(manager.ready());
     std::vector<std::string> expected;
     for (const char* name : kAwkwardNames) {
         fs::path p = dir / name;
@@ -99,7 +99,7 @@ TEST(ShowInFolder, AsksTheFileManagerToSelectTheFile) {
         helpers::show_in_folder(roundabout);
         expected.push_back(helpers::file_uri(p));
     }
-    EXPECT_EQ(logged_uris(dir / "log"), expected);
+    EXPECT_EQ(logged_uris(manager.log()), expected);
     // The URIs name exactly the files: unescaped they give the paths back.
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(unescape(expected[i].substr(7)), (dir / kAwkwardNames[i]).string());

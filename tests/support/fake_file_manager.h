@@ -1,0 +1,46 @@
+// A session bus of the test's own with a stand-in file manager on it
+// (tests/data/fake_file_manager.py), so tests that run side by side never
+// compete for the file manager's bus name. The test process talks to this
+// bus until the object goes.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/process.h"
+#include "tests/support/scratch.h"
+
+namespace testing_support {
+
+class FakeFileManager {
+public:
+    FakeFileManager()
+        : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
+                                       "--address=unix:path=" + (dir_ / "bus").string()})) {
+        wait_for(dir_ / "bus");
+        env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
+        manager_.emplace(platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py",
+                                                 log().string(), (dir_ / "ready").string()}));
+        wait_for(dir_ / "ready");
+    }
+    bool ready() const { return std::filesystem::exists(dir_ / "ready"); }
+    // One JSON line per request the file manager got.
+    std::filesystem::path log() const { return dir_ / "log"; }
+    std::string requests() const { return std::filesystem::exists(log()) ? read_file(log()) : ""; }
+
+private:
+    static void wait_for(const std::filesystem::path& p) {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    ScratchDir dir_;
+    platform::Child bus_;
+    std::optional<EnvVar> env_;
+    std::optional<platform::Child> manager_;  // goes before the bus
+};
+
+}  // namespace testing_support

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/process.h"
+#include "tests/support/scratch.h"
+#include "tools/tools_video.h"
+
+using namespace std::chrono_literals;
+using testing_support::EnvVar;
+using testing_support::ScratchDir;
+using testing_support::read_file;
+using testing_support::write_script;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small clip made by FFmpeg's own test sources.
+fs::path make_clip(const fs::path& p, const std::string& source) {
+    auto out = platform::run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                              "-i", source, tools_video::media_arg(p)},
+                             30);
+    EXPECT_EQ(out.status, 0) << out.err;
+    return p;
+}
+
+TEST(FfmpegText, DurationLine) {
+    struct Case {
+        const char* text;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"  Duration: 00:01:30.25, start: 0.000000, bitrate: 1411 kb/s", 90.25},
+        {"Input #0\n  Duration: 01:00:00.00, start", 3600.0},
+        {"Duration:00:00:02.5", 2.5},
+        {"  Duration: N/A, bitrate: N/A", 0},
+        {"no such file", 0},
+        {"Duration: 00:00:01.00\nDuration: 00:00:09.00", 1.0},  // the first one counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(tools_video::parse_duration(c.text), c.seconds);
+    }
+}
+
+TEST(FfmpegText, ProgressPercentages) {
+    struct Case {
+        const char* line;
+        double total;
+        std::optional<double> pct;
+    };
+    const Case cases[] = {
+        {"out_time_us=1000000", 4, 25.0},
+        {"out_time_us= +2000000 ", 4, 50.0},
+        {"out_time_us=9000000", 4, 100.0},
+        {"out_time_us=-1000000", 4, -25.0},
+        {"out_time_us=N/A", 4, std::nullopt},
+        {"out_time_us=12.5", 4, std::nullopt},
+        {"out_time_us=1000000", 0, std::nullopt},
+        {"out_time_ms=1000000", 4, std::nullopt},
+        {"progress=end", 4, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(tools_video::progress_percent(c.line, c.total), c.pct);
+    }
+}
+
+TEST(FfmpegText, FailureText) {
+    EXPECT_EQ(tools_video::failure_text("first\nsecond: No such file\n  \n"), "second: No such file");
+    EXPECT_EQ(tools_video::failure_text("only line\r\n"), "only line");
+    EXPECT_EQ(tools_video::failure_text(" \n\t"), "ffmpeg failed");
+    EXPECT_EQ(tools_video::failure_text(""), "ffmpeg failed");
+}
+
+TEST(Ffmpeg, LocatesTheExecutable) {
+    ScratchDir dir;
+    auto fake = write_script(dir / "my ffmpeg", "exit 0\n");
+    {
+        EnvVar named(tools_video::FFMPEG_ENV, fake.string());
+        EXPECT_EQ(tools_video::ffmpeg(), fake.string());
+    }
+    {
+        EnvVar named(tools_video::FFMPEG_ENV, (dir / "missing").string());
+        EXPECT_THROW(tools_video::ffmpeg(), tools_video::FfmpegError);
+    }
+    {
+        EnvVar named(tools_video::FFMPEG_ENV, std::nullopt);
+        EnvVar path("PATH", dir.path().string());
+        try {
+            tools_video::ffmpeg();
+            ADD_FAILURE() << "found an FFmpeg that is not there";
+        } catch (const tools_video::FfmpegError& e) {
+            EXPECT_NE(std::string(e.what()).find("FFmpeg"), std::string::npos);
+        }
+    }
+    EnvVar named(tools_video::FFMPEG_ENV, std::nullopt);
+    EXPECT_EQ(fs::path(tools_video::ffmpeg()).filename(), "ffmpeg");
+}
+
+TEST(Ffmpeg, DurationOfRealFiles) {
+    ScratchDir dir;
+    fs::current_path(dir.path());
+    auto clip = make_clip(dir / "-نغمة $(x).wav", "sine=frequency=440:duration=2.5");
+    make_clip(dir / "video.mkv", "testsrc=duration=3:size=64x48:rate=10");
+    testing_support::write_file(dir / "not media.txt", "hello");
+    EXPECT_NEAR(tools_video::duration(clip), 2.5, 0.05);
+    // A relative name that starts with "-" is still a file.
+    EXPECT_NEAR(tools_video::duration("-نغمة $(x).wav"), 2.5, 0.05);
+    EXPECT_NEAR(tools_video::duration(dir / "video.mkv"), 3.0, 0.05);
+    EXPECT_EQ(tools_video::duration(dir / "not media.txt"), 0);
+    EXPECT_EQ(tools_video::duration(dir / "missing.wav"), 0);
+}
+
+TEST(Ffmpeg, ConversionReportsProgressUpToTheTotal) {
+    ScratchDir dir, tmp;
+    EnvVar tmpdir("TMPDIR", tmp.path().string());
+    auto out = dir / "out put.mp3";
+    std::vector<double> seen;
+    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", "-b:a", "64k", out.string()}, 3,
+                            [&](double p) { seen.push_back(p); });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NEAR(seen.back(), 100.0, 1.0);
+    for (double p : seen) EXPECT_LE(p, 100.0);
+    EXPECT_NEAR(tools_video::duration(out), 3.0, 0.1);
+    // A longer total scales every value down.
+    seen.clear();
+    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", out.string()}, 6,
+                            [&](double p) { seen.push_back(p); });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NEAR(seen.back(), 50.0, 1.0);
+    // A total of 0: no progress at all.
+    seen.clear();
+    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", out.string()}, 0,
+                            [&](double p) { seen.push_back(p); });
+    EXPECT_TRUE(seen.empty());
+    // The error file was unnamed: nothing is left in the temporary folder.
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(Ffmpeg, FailureCarriesTheLastErrorLine) {
+    ScratchDir dir;
+    try {
+        tools_video::run_ffmpeg({"-i", (dir / "missing.wav").string(), (dir / "x.mp3").string()}, 0, {});
+        ADD_FAILURE() << "a missing input converted";
+    } catch (const tools_video::FfmpegError& e) {
+        EXPECT_EQ(std::string(e.what()), (dir / "missing.wav").string() + ": No such file or directory");
+    }
+    struct Case {
+        std::string script, message;
+    };
+    const Case cases[] = {
+        {"exit 1\n", "ffmpeg failed"},
+        {"printf 'warning\\n\\377\\376بايظ خالص\\n\\n' >&2; exit 1\n", "بايظ خالص"},
+        {"echo 'noise on error output' >&2; exit 0\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EnvVar named(tools_video::FFMPEG_ENV, write_script(dir / "ffmpeg", c.script).string());
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(tools_video::run_ffmpeg({}, 1, {}));
+        } else {
+            EXPECT_THROW(
+                try { tools_video::run_ffmpeg({}, 1, {}); } catch (const tools_video::FfmpegError& e) {
+                    EXPECT_EQ(std::string(e.what()), c.message);
+                    throw;
+                },
+                tools_video::FfmpegError);
+        }
+    }
+}
+
+TEST(Ffmpeg, SkipsBadProgressAndStopsFFmpegWhenTheCallerGivesUp) {
+    ScratchDir dir;
+    auto pidfile = dir / "pid";
+    EnvVar named(tools_video::FFMPEG_ENV,
+                 write_script(dir / "ffmpeg",
+                              "echo $$ > '" + pidfile.string() + "'\n"
+                              "printf 'out_time_us=N/A\\r\\nframe=1\\nout_time_us=500000\\n'\nexec sleep 30\n")
+                     .string());
+    std::vector<double> seen;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(tools_video::run_ffmpeg({}, 1,
+                                         [&](double p) {
+                                             seen.push_back(p);
+                                             throw std::runtime_error("cancelled");
+                                         }),
+                 std::runtime_error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(seen, std::vector<double>{50.0});
+    pid_t pid = std::stoi(read_file(pidfile));
+    EXPECT_NE(::kill(pid, 0), 0);  // killed and reaped
+}
+
+}  // namespace
