@@ -37,7 +37,7 @@ inline constexpr std::string_view FONT = "Segoe UI";
 inline constexpr std::string_view FONT_SEMIBOLD = "Segoe UI Semibold";
 
 // A Tk font description of FONT (or its semibold face) in `size` points,
-// naming the family actually installed here. Needs a started Tk.
+// naming the family actually installed here (decided once Tk started).
 std::string font(int size, bool semibold = false);
 
 // Installs the colour translation into the Tk layer; once per process,

@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <dwmapi.h>
 
 #include "platform/window.h"
 
