@@ -11,7 +11,8 @@ namespace platform {
 // then renamed over `path` in one step. A reader sees the old or the new
 // content, never a part, even when this process or the machine dies midway.
 // Throws std::system_error; `path` then keeps its old content and `tmp` may
-// be left behind. `tmp` must lie in the same folder as `path`.
+// be left behind. `tmp` must lie in the same folder as `path`. The new file
+// is readable by its owner only.
 void replace_file(const std::filesystem::path& path, const std::filesystem::path& tmp,
                   std::string_view bytes);
 

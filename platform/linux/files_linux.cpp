@@ -60,7 +60,11 @@ int fsync_retry(int fd) {
 void replace_file(const std::filesystem::path& path, const std::filesystem::path& tmp,
                   std::string_view bytes) {
     {
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        // Owner only: these are one user's settings and records (a
+        // clipboard history among them), no one else's to read. A file
+        // left over from an earlier try goes first, with its mode.
+        ::unlink(tmp.c_str());
+        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (fd.get() < 0) fail("cannot create", tmp, errno);
         write_all(fd.get(), bytes, tmp);
         if (int err = fsync_retry(fd.get())) fail("cannot flush", tmp, err);

@@ -177,9 +177,13 @@ TEST_F(DataStore, ValuesJsonCannotHoldFailAndKeepTheOldFile) {
 
 TEST_F(DataStore, ALeftoverTemporaryFileIsOverwritten) {
     write_bytes(helpers::data_path("t.json.tmp"), std::string(5000, 'x'));
+    std::filesystem::permissions(file("t.json.tmp"), std::filesystem::perms::all);
     helpers::save_json("t.json", Json::array({1}));
     EXPECT_EQ(read_bytes(file("t.json")), "[\r\n 1\r\n]");
     EXPECT_FALSE(std::filesystem::exists(file("t.json.tmp")));
+    // The user's records are the user's alone, whatever the leftover allowed.
+    EXPECT_EQ(std::filesystem::status(file("t.json")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(DataStore, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
@@ -207,7 +211,7 @@ TEST_F(DataStore, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     std::filesystem::permissions(env.dir(), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
     if (::geteuid() == 0) {
-        for (const auto& p : {env.config(), env.app_dir(), env.data_dir()})
+        for (const auto& p : {env.config(), env.app_dir(), env.data_dir(), file("r.json")})
             ASSERT_EQ(::chown(p.c_str(), NOBODY, NOBODY), 0);
     }
     std::filesystem::permissions(env.data_dir(), std::filesystem::perms::owner_read |
