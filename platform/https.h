@@ -37,7 +37,5 @@ std::optional<HttpsAnswer> https_get(const HttpsRequest& req);
 // Percent-encodes `text` for a query value the way HTML forms do: letters,
 // digits and "_.-~" stay, a blank becomes "+", every other byte is "%XX".
 std::string form_encode(std::string_view text);
-// Percent-encodes `text`, keeping letters, digits and the bytes of `safe`.
-std::string percent_encode(std::string_view text, std::string_view safe);
 
 }  // namespace platform

@@ -4,11 +4,10 @@ namespace platform {
 
 namespace {
 
-bool alnum(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-' || c == '~';
 }
-
-bool unreserved(unsigned char c) { return alnum(c) || c == '_' || c == '.' || c == '-' || c == '~'; }
 
 void append_hex(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -25,17 +24,6 @@ std::string form_encode(std::string_view text) {
         if (unreserved(c)) out += static_cast<char>(c);
         else if (c == ' ') out += '+';
         else append_hex(out, c);
-    }
-    return out;
-}
-
-std::string percent_encode(std::string_view text, std::string_view safe) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (alnum(c) || safe.find(static_cast<char>(c)) != std::string_view::npos)
-            out += static_cast<char>(c);
-        else
-            append_hex(out, c);
     }
     return out;
 }

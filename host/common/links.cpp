@@ -12,6 +12,7 @@
 #include "host/common/utext.h"
 #include "host/common/refresh.h"
 #include "platform/https.h"
+#include "platform/thread.h"
 
 namespace common {
 
@@ -173,6 +174,7 @@ void refresh_links_online(std::function<void()> done) {
     try {
         std::thread([req = links_request(), file = cache_file(), done = std::move(done)] {
             try {
+                platform::background_priority();
                 if (refresh_links_now(req, file) && done) done();
             } catch (...) {
             }

@@ -8,6 +8,8 @@
 #include "host/common/polling.h"
 #include "host/common/utext.h"
 #include "platform/https.h"
+#include "platform/thread.h"
+#include "platform/uri.h"
 #include "tk/tk.h"
 
 namespace common {
@@ -152,7 +154,7 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
 }
 
 std::string download_url(std::string_view product) {
-    return site() + "/?vk_get=" + platform::percent_encode(product, "_.-~/");
+    return site() + "/?vk_get=" + platform::percent_encode_path(product);
 }
 
 std::string update_message(const Update& u) {
@@ -177,6 +179,7 @@ void update_button(const tk::Widget& parent, std::string_view product, const Pol
         std::thread([slot, pid] {
             std::optional<Update> u;
             try {
+                platform::background_priority();
                 u = check_update(pid, VERSION);
             } catch (...) {
             }
