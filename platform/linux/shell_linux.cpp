@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -82,10 +83,13 @@ bool elevated() { return ::geteuid() == 0; }
 
 namespace {
 
-std::string exe_of(pid_t pid) {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    return ec ? std::string() : p.string();
+// The name of the program a process runs. /proc/<pid>/comm stays readable
+// when the process is set-user-ID root (pkexec is), unlike its exe link.
+std::string program_of(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(f, name);
+    return name;
 }
 
 }  // namespace
@@ -108,16 +112,17 @@ bool start_elevated(const std::vector<std::string>& argv) {
     } catch (const ProcessError&) {
         return false;
     }
-    // pkexec asks, and on consent replaces itself with the program: a new
-    // program image means it runs. Ending first with 126 (dialog dismissed)
+    // pkexec asks, and on consent replaces itself with env, which starts
+    // the program: a new program name means it runs. Ending first with 126 (dialog dismissed)
     // or 127 (not authorised) means declined.
-    const std::string asker = exe_of(pid);
+    // The kernel keeps the first 15 bytes of a program's file name.
+    const std::string asker = pkexec->filename().string().substr(0, 15);
     for (;;) {
         int st = 0;
         pid_t r = ::waitpid(pid, &st, WNOHANG);
         if (r == pid) return WIFEXITED(st) && WEXITSTATUS(st) == 0;
         if (r < 0 && errno != EINTR) return false;
-        std::string now = exe_of(pid);
+        std::string now = program_of(pid);
         if (!now.empty() && now != asker) {
             linux_impl::reap_later(pid);
             return true;

@@ -249,6 +249,10 @@ TEST(ShellAdmin, RunAsAdminTrueOnlyWhenTheProgramRuns) {
         auto marker = consent.dir / "ran here";
         EXPECT_TRUE(helpers::run_as_admin("/bin/sh", "-c \"sleep 0.3; touch \\\"$0\\\"\" \"" + marker.string() + "\""));
         EXPECT_TRUE(wait_for_file(marker));
+        // True as soon as the program runs; its end is not waited for.
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(helpers::run_as_admin("/bin/sleep", "5"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     }
     {
         FakeElevation dismissed("sleep 0.2; exit 126\n");

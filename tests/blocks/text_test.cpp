@@ -2,6 +2,7 @@
 
 #include "blocks/helpers.h"
 #include "tk/display.h"
+#include "tests/support/private_display.h"
 #include "tests/support/tk_env.h"
 
 namespace {
@@ -61,7 +62,13 @@ TEST_F(ResultBox, SetTextUnderX11KeepsTheBoxEditableAndRightAligned) {
               (std::vector<std::string>{"1.0", box.call({"index", "end-1c"}).str()}));
 }
 
-TEST_F(ResultBox, CopyTextReplacesTheClipboard) {
+// On an X server of its own: the clipboard is one per display, and other
+// tests running at the same time use it too.
+TEST(CopyText, ReplacesTheClipboard) {
+    static testing_support::PrivateDisplay display;  // lives until Tk is done
+    ASSERT_TRUE(display.ok());
+    testing_support::start_tk();
+    auto root = tk::Widget::root();
     auto label = tk::make(root, "ttk::label");
     for (const char* text : {"first", "-displayof . تجربة", "[exit 3] {x", ""}) {
         tk::call({"clipboard", "append", "leftover"});

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/host/x11_probe.h"
+#include "tests/support/private_display.h"
 
 extern char** environ;
 
@@ -22,49 +23,6 @@ const std::string TITLE = "قارئ النصوص بالصوت — زورفان";
 
 using x11_probe::find_window;
 using x11_probe::output_of;
-
-// An X server of this test's own, so that windows of tests running at the
-// same time never get in the way; DISPLAY points at it while it lives.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (const char* d = getenv("DISPLAY")) old_ = d;
-        if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
-        ok_ = !number.empty();
-    }
-    ~PrivateDisplay() {
-        if (old_) setenv("DISPLAY", old_->c_str(), 1);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return ok_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ok_ = false;
-    std::optional<std::string> old_;
-};
 
 class Program {
 public:
@@ -112,7 +70,7 @@ std::optional<unsigned long> wait_window(Program& p, std::chrono::milliseconds l
 // With no argument, and with "--background" that this tool does not offer,
 // the window opens; closing it ends the program at once.
 TEST(Program, OpensItsWindowAndEndsWhenItIsClosed) {
-    PrivateDisplay display;
+    testing_support::PrivateDisplay display;
     ASSERT_TRUE(display.ok());
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--background"}}) {
         Program p(args);

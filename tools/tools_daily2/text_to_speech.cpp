@@ -49,7 +49,10 @@ void read_aloud(std::shared_ptr<EngineSlot> slot, unsigned long long ticket, std
                 e.queue_speech(text);
             },
             engine);
-        if (queued) engine->run();
+        if (queued) {
+            std::lock_guard running(slot->run_mutex);
+            engine->run();
+        }
     } catch (const std::exception& e) {
         std::lock_guard lock(out->mutex);
         out->error = std::string(reader::FAILED) + e.what();

@@ -42,6 +42,10 @@ public:
                           const std::function<void(platform::SpeechEngine&)>& queue,
                           const std::shared_ptr<platform::SpeechEngine>& engine);
 
+    // Held by a reading worker around the engine's run, so a new reading
+    // starts only after the previous one returned.
+    std::mutex run_mutex;
+
 private:
     std::mutex mutex_;
     std::shared_ptr<platform::SpeechEngine> engine_;

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+#include "tests/support/fake_speech.h"
+#include "tests/support/tk_env.h"
+#include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_page.h"
+
+using testing_support::FakeSpeech;
+using testing_support::pump;
+using testing_support::pump_until;
+using tools_daily2::TextToSpeech;
+
+namespace {
+
+const std::string NO_ARABIC =
+    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي: Settings ← Time & Language ← Speech ← Add voices "
+    "← عربي.";
+
+std::vector<std::string> list(const tk::Obj& o) { return o.list(); }
+
+tk::Widget find_button(const tk::Widget& in, const std::string& text) {
+    for (const auto& c : in.children()) {
+        if (c.type() == "ttk::button" && c.cget("-text") == text) return c;
+        if (auto w = find_button(c, text); w.valid()) return w;
+    }
+    return {};
+}
+
+std::string pack_opt(const tk::Widget& w, const std::string& option) {
+    auto info = list(tk::Cmd{"pack", "info", w.path()}.run());
+    auto it = std::find(info.begin(), info.end(), option);
+    return it == info.end() || it + 1 == info.end() ? "" : *(it + 1);
+}
+
+class ReaderPage : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeSpeech> fake = std::make_shared<FakeSpeech>();
+    std::atomic<int> made{0};
+    std::function<std::shared_ptr<platform::SpeechEngine>()> factory;
+    tk::Widget frame;
+    std::unique_ptr<TextToSpeech> tool;
+
+    void SetUp() override {
+        testing_support::start_tk();
+        factory = [this] { return fake; };
+        tools_daily2::set_speech_factory([this] {
+            ++made;
+            return factory();
+        });
+    }
+    void TearDown() override {
+        fake->release();
+        tool.reset();
+        tools_daily2::set_speech_factory({});
+    }
+
+    TextToSpeech::Page& build() {
+        frame = tk::make(tk::Widget::root(), "ttk::frame");
+        frame.pack();
+        tool = std::make_unique<TextToSpeech>();
+        tool->build(frame);
+        return *tool->page();
+    }
+    TextToSpeech::Page& page() { return *tool->page(); }
+    std::string status() { return page().status.cget("-text"); }
+    void set_text(const std::string& t) {
+        page().text.call({"delete", "1.0", "end"});
+        page().text.call({"insert", "1.0", t});
+    }
+    void press(const std::string& label) {
+        auto b = find_button(frame, label);
+        ASSERT_TRUE(b.valid()) << label;
+        b.call({"invoke"});
+    }
+    bool logged(const std::string& entry) {
+        auto l = fake->log();
+        return std::find(l.begin(), l.end(), entry) != l.end();
+    }
+    // The log entries between the last "run" and the "stop" before it:
+    // what the last reading set and queued.
+    std::vector<std::string> last_reading() {
+        auto l = fake->log();
+        size_t run = l.size();
+        while (run > 0 && l[run - 1] != "run") --run;
+        if (run == 0) return {};
+        size_t stop = run - 1;
+        while (stop > 0 && l[stop - 1] != "stop") --stop;
+        return {l.begin() + long(stop), l.begin() + long(run - 1)};
+    }
+};
+
+TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
+    auto& pg = build();
+    EXPECT_EQ(pg.text.call({"get", "1.0", "end-1c"}).str(), "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
+    const std::pair<const char*, const char*> text_opts[] = {
+        {"-height", "9"}, {"-wrap", "word"}, {"-relief", "solid"}, {"-borderwidth", "1"}};
+    for (auto [opt, value] : text_opts) EXPECT_EQ(pg.text.cget(opt), value) << opt;
+    EXPECT_EQ(list(pg.text.call({"cget", "-font"})), (std::vector<std::string>{"Segoe UI", "13"}));
+
+    // Each row's widgets in packing order, which is right to left.
+    auto row_of = [](const tk::Widget& w) { return w.parent(); };
+    auto slaves = [](const tk::Widget& row) {
+        std::vector<std::string> out;
+        for (const auto& s : list(tk::Cmd{"pack", "slaves", row.path()}.run())) {
+            auto w = tk::Widget::at(s);
+            std::string text = w.type() == "ttk::label" || w.type() == "ttk::button" ? w.cget("-text") : "";
+            out.push_back(w.type() + "|" + text + "|" + pack_opt(w, "-side") + "|" + pack_opt(w, "-padx"));
+        }
+        return out;
+    };
+    auto voice_row = row_of(pg.voice_box);
+    EXPECT_EQ(slaves(voice_row), (std::vector<std::string>{
+                                     "ttk::label|الصوت:|right|0",
+                                     "ttk::combobox||right|6",
+                                     "ttk::label|السرعة:|right|0",
+                                     "ttk::scale||right|4",
+                                 }));
+    EXPECT_EQ(pg.voice_box.cget("-state"), "readonly");
+    EXPECT_EQ(pg.voice_box.cget("-width"), "28");
+    EXPECT_EQ(pg.voice_box.cget("-textvariable"), pg.voice.name());
+    auto scale = tk::Widget::at(list(tk::Cmd{"pack", "slaves", voice_row.path()}.run()).back());
+    const std::pair<const char*, std::string> scale_opts[] = {
+        {"-from", "-8"}, {"-to", "8"}, {"-length", "140"},
+        {"-orient", "horizontal"}, {"-variable", pg.rate.name()}};
+    for (const auto& [opt, value] : scale_opts) EXPECT_EQ(scale.cget(opt), value) << opt;
+    EXPECT_EQ(pg.rate.get(), "0");
+
+    auto read = find_button(frame, "▶ اقرأ");
+    ASSERT_TRUE(read.valid());
+    EXPECT_EQ(read.cget("-style"), "Accent.TButton");
+    EXPECT_EQ(slaves(read.parent()), (std::vector<std::string>{
+                                         "ttk::button|▶ اقرأ|right|0",
+                                         "ttk::button|⏹ وقّف|right|6",
+                                         "ttk::button|💾 احفظ كملف صوت MP3/WAV|left|0",
+                                     }));
+    EXPECT_EQ(pack_opt(read.parent(), "-pady"), "8");
+    EXPECT_EQ(pack_opt(voice_row, "-pady"), "4");
+    EXPECT_EQ(pack_opt(pg.text, "-pady"), "4");
+    EXPECT_EQ(pack_opt(pg.text, "-fill"), "x");
+    EXPECT_EQ(status(), NO_ARABIC);  // the fake has no voices
+}
+
+TEST_F(ReaderPage, FillsTheVoiceBoxAndPicksTheDefault) {
+    struct Case {
+        const char* what;
+        std::vector<platform::Voice> voices;
+        bool voices_fail = false;
+        bool make_fails = false;
+        std::vector<std::string> labels;
+        long long selected;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"arabic voice second",
+         {{"en", "English", {"en"}}, {"AR", "Hoda", {}}},
+         false, false,
+         {"English", "🗣 عربي — Hoda"}, 1, ""},
+        {"arabic word without the prefix",
+         {{"en", "English", {}}, {"x", "صوت عربي", {}}},
+         false, false,
+         {"English", "صوت عربي"}, 1, ""},
+        {"no arabic voice", {{"en", "English", {}}, {"de", "German", {}}}, false, false,
+         {"English", "German"}, 0, NO_ARABIC},
+        {"no voices", {}, false, false, {}, -1, NO_ARABIC},
+        {"voices cannot be listed", {{"ar", "Arabic", {}}}, true, false, {}, -1,
+         "مفيش محرك أصوات على الجهاز"},
+        {"no engine", {}, false, true, {}, -1, "مفيش محرك أصوات على الجهاز"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake = std::make_shared<FakeSpeech>();
+        fake->voice_list = c.voices;
+        fake->voices_fail = c.voices_fail;
+        factory = [&]() -> std::shared_ptr<platform::SpeechEngine> {
+            if (c.make_fails) throw platform::SpeechError("none");
+            return fake;
+        };
+        auto& pg = build();
+        EXPECT_EQ(list(pg.voice_box.call({"cget", "-values"})), c.labels);
+        EXPECT_EQ(pg.selected_index(), c.selected);
+        EXPECT_EQ(pg.voice.get(), c.selected >= 0 ? c.labels[size_t(c.selected)] : "");
+        EXPECT_EQ(status(), c.status);
+        tool.reset();
+        frame.destroy();
+    }
+}
+
+TEST_F(ReaderPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
+    fake->voice_list = {{"en", "English", {}}, {"ar", "Arabic", {}}, {"de", "German", {}}};
+    auto& pg = build();
+    struct Case {
+        tk::Value slider;
+        int wpm;
+    };
+    const Case cases[] = {{-8, 79},   {0, 175},   {8, 271},     {0.6, 175},    {-0.6, 175},
+                          {3.7, 211}, {"abc", 175}, {"Inf", 175}, {"1e300", 271}, {"", 175}};
+    int runs = 0;
+    for (const auto& c : cases) {
+        pg.rate.set(c.slider);
+        pg.voice_box.call({"current", 2});
+        press("▶ اقرأ");
+        ++runs;
+        ASSERT_TRUE(pump_until([&] { return fake->runs() == runs && fake->running() == 0; }))
+            << c.slider.str();
+        EXPECT_EQ(last_reading(), (std::vector<std::string>{
+                                      "voice:de", "rate:" + std::to_string(c.wpm),
+                                      "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ»."}))
+            << c.slider.str();
+        EXPECT_EQ(status(), "بيقرأ...");
+    }
+    // apply_voice, for saving, follows the same rule.
+    FakeSpeech other;
+    pg.rate.set(-0.6);
+    pg.voice_box.call({"current", 1});
+    pg.apply_voice(other);
+    EXPECT_EQ(other.log(), (std::vector<std::string>{"voice:ar", "rate:175"}));
+}
+
+TEST_F(ReaderPage, WithoutVoicesOnlyTheRateIsSet) {
+    auto& pg = build();
+    pg.rate.set(8);
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
+    EXPECT_EQ(fake->log(), (std::vector<std::string>{
+                               "stop", "rate:271", "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».", "run", "ran"}));
+}
+
+TEST_F(ReaderPage, PastedTextReachesTheEngineUnchanged) {
+    build();
+    const std::string pasted = "قال: \"[exit 1]\" و $HOME و {برا} و C:\\dir\\ و 'x' ; } {";
+    set_text("\n \t" + pasted + "\u00a0\n\n");
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
+    EXPECT_TRUE(logged("speech:" + pasted));
+}
+
+TEST_F(ReaderPage, BlankTextDoesNothingAndTheReadingGoesOn) {
+    fake->hold_runs = true;
+    build();
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    page().show("كلام قديم");
+    auto before = fake->log();
+    for (const char* blank : {"", " \n\t  \n", "\u3000\u00a0"}) {
+        set_text(blank);
+        press("▶ اقرأ");
+        pump(100);
+        EXPECT_EQ(fake->log(), before);
+        EXPECT_EQ(fake->running(), 1);
+        EXPECT_EQ(status(), "كلام قديم");
+    }
+}
+
+TEST_F(ReaderPage, ReadingAgainStopsTheFirstReadingBeforeTheNextRuns) {
+    fake->hold_runs = true;
+    build();
+    set_text("الأول");
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    page().show("x");
+    set_text("التاني");
+    press("▶ اقرأ");
+    EXPECT_EQ(status(), "بيقرأ...");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 2 && fake->running() == 1; }));
+    auto l = fake->log();
+    auto second = std::find(l.begin(), l.end(), "speech:التاني");
+    ASSERT_NE(second, l.end());
+    // The first run returned before the second began.
+    auto first_ran = std::find(l.begin(), l.end(), "ran");
+    auto second_run = std::find(second, l.end(), "run");
+    EXPECT_LT(first_ran, second_run);
+    EXPECT_EQ(fake->max_running(), 1);
+}
+
+TEST_F(ReaderPage, ManyQuickPressesNeverOverlapAndTheLastTextIsRead) {
+    fake->hold_runs = true;
+    build();
+    for (int i = 0; i < 20; ++i) {
+        set_text("نص " + std::to_string(i));
+        press("▶ اقرأ");
+        if (i % 3 == 0) press("⏹ وقّف");
+    }
+    ASSERT_TRUE(pump_until([&] { return logged("speech:نص 19") && fake->running() == 1; }));
+    EXPECT_EQ(fake->max_running(), 1);
+    auto l = fake->log();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "run") - std::count(l.begin(), l.end(), "ran"), 1);
+    auto last_speech = std::find_if(l.rbegin(), l.rend(),
+                                    [](const std::string& e) { return e.rfind("speech:", 0) == 0; });
+    EXPECT_EQ(*last_speech, "speech:نص 19");
+}
+
+TEST_F(ReaderPage, StopEndsTheReadingAndLeavesTheStatus) {
+    fake->hold_runs = true;
+    build();
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    press("⏹ وقّف");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    pump(250);
+    EXPECT_EQ(status(), "بيقرأ...");
+}
+
+TEST_F(ReaderPage, StopRightAfterReadEndsTheReading) {
+    fake->hold_runs = true;
+    build();
+    for (int i = 0; i < 10; ++i) {
+        press("▶ اقرأ");
+        press("⏹ وقّف");
+    }
+    pump(300);
+    EXPECT_EQ(fake->running(), 0);
+}
+
+TEST_F(ReaderPage, EngineErrorsShowOnTheStatusLine) {
+    fake->run_error = "audio device busy";
+    build();
+    press("▶ اقرأ");
+    EXPECT_EQ(status(), "بيقرأ...");
+    ASSERT_TRUE(pump_until([&] { return status() == "✖ audio device busy"; }));
+}
+
+TEST_F(ReaderPage, AMissingEngineIsTriedAgainByTheReadingWorker) {
+    factory = []() -> std::shared_ptr<platform::SpeechEngine> {
+        throw platform::SpeechError("speech service missing");
+    };
+    build();
+    EXPECT_EQ(status(), "مفيش محرك أصوات على الجهاز");
+    EXPECT_EQ(made, 1);
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return status() == "✖ speech service missing"; }));
+    EXPECT_EQ(made, 2);
+    factory = [this] { return fake; };
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(page().get_engine(), fake);  // kept from now on
+    EXPECT_EQ(made, 3);
+}
+
+TEST_F(ReaderPage, DestroyingTheFrameStopsTheReading) {
+    fake->hold_runs = true;
+    fake->run_error = "ended";
+    build();
+    auto extra = tk::make(frame, "ttk::label");
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    extra.destroy();  // a child going is not the page going
+    pump(100);
+    EXPECT_EQ(fake->running(), 1);
+    frame.destroy();
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    // The worker's error arrives after the page went: nothing to show it on.
+    pump(300);
+    EXPECT_EQ(tk::last_callback_error(), "");
+}
+
+TEST_F(ReaderPage, DroppingThePageStopsTheReading) {
+    fake->hold_runs = true;
+    build();
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    tool.reset();
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The reader page with the real speech engine, heard on the test sound
+// server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/sink_recorder.h"
+#include "tests/support/tk_env.h"
+#include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_page.h"
+
+using namespace std::chrono_literals;
+using testing_support::pump;
+using testing_support::pump_until;
+using testing_support::SinkRecorder;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string SENTENCE = "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
+
+std::string long_text() {
+    std::string t;
+    for (int i = 0; i < 8; ++i) t += SENTENCE;
+    return t;
+}
+
+tk::Widget find_button(const tk::Widget& in, const std::string& text) {
+    for (const auto& c : in.children()) {
+        if (c.type() == "ttk::button" && c.cget("-text") == text) return c;
+        if (auto w = find_button(c, text); w.valid()) return w;
+    }
+    return {};
+}
+
+class ReaderSound : public ::testing::Test {
+protected:
+    std::unique_ptr<SinkRecorder> rec;
+    tk::Widget frame;
+    tools_daily2::TextToSpeech tool;
+
+    void SetUp() override {
+        rec = std::make_unique<SinkRecorder>();
+        testing_support::start_tk();
+        frame = tk::make(tk::Widget::root(), "ttk::frame");
+        frame.pack();
+        tool.build(frame);
+    }
+    void TearDown() override { tool.page()->stop(); }
+
+    tools_daily2::TextToSpeech::Page& page() { return *tool.page(); }
+    void press(const std::string& label) { find_button(frame, label).call({"invoke"}); }
+    void set_text(const std::string& t) {
+        page().text.call({"delete", "1.0", "end"});
+        page().text.call({"insert", "1.0", t});
+    }
+    // Pumps until sound is heard; false after `ms` of silence.
+    bool heard_within(int ms) {
+        return pump_until([&] { return rec->first_loud().has_value(); }, ms);
+    }
+    // Pumps until no sound came for `quiet_ms`, at most `max_ms`.
+    void until_quiet(int quiet_ms, int max_ms) {
+        pump_until(
+            [&] {
+                auto last = rec->last_loud();
+                return last && Clock::now() - *last > std::chrono::milliseconds(quiet_ms);
+            },
+            max_ms);
+    }
+    // Seconds of speech the page's engine makes for `text` with the
+    // page's voice and speed, written to a file.
+    double spoken_seconds(const std::string& text) {
+        auto path = std::filesystem::temp_directory_path() / ("reader-" + std::to_string(getpid()) + ".wav");
+        auto e = page().get_engine();
+        page().apply_voice(*e);
+        e->queue_file(text, path.string());
+        e->run();
+        auto bytes = std::filesystem::file_size(path);
+        std::filesystem::remove(path);
+        return double(bytes - 44) / 2 / SinkRecorder::RATE;
+    }
+};
+
+TEST_F(ReaderSound, ReadsTheUntouchedInitialTextAloud) {
+    EXPECT_EQ(page().voice.get(), "🗣 عربي — Arabic");
+    EXPECT_EQ(page().status.cget("-text"), "");
+    press("▶ اقرأ");
+    EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
+    ASSERT_TRUE(heard_within(3000));
+    until_quiet(800, 15000);
+    double heard = rec->loud_seconds();
+    double expected = spoken_seconds("اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
+    EXPECT_GT(expected, 1.5);
+    // Pauses between words are quiet, so a little less than all of it is heard.
+    EXPECT_GT(heard, expected * 0.5);
+    EXPECT_LT(heard, expected + 0.3);
+    EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
+}
+
+TEST_F(ReaderSound, StopCutsAPastedArabicTextShort) {
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(heard_within(3000));
+    pump(1500);
+    auto stopped_at = Clock::now();
+    press("⏹ وقّف");
+    pump(1000);
+    EXPECT_LT(rec->loud_seconds(stopped_at + 300ms), 0.05);
+    EXPECT_GT(rec->loud_seconds(), 0.8);
+    EXPECT_LT(rec->loud_seconds(), 2.5);
+    EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
+}
+
+TEST_F(ReaderSound, ReadingAgainReplacesTheReadingInProgress) {
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(heard_within(3000));
+    pump(1000);
+    page().show("x");
+    set_text("واحد اتنين تلاتة");
+    auto again = Clock::now();
+    press("▶ اقرأ");
+    EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
+    until_quiet(800, 10000);
+    // The short text was heard, and nothing of the long one after it.
+    EXPECT_GT(rec->loud_seconds(again + 300ms), 0.4);
+    ASSERT_TRUE(rec->last_loud());
+    EXPECT_LT(*rec->last_loud() - again, 3s);
+}
+
+TEST_F(ReaderSound, BlankTextLeavesTheReadingGoing) {
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(heard_within(3000));
+    pump(500);
+    set_text(" \n\t\n ");
+    auto pressed = Clock::now();
+    press("▶ اقرأ");
+    pump(2000);
+    EXPECT_GT(rec->loud_seconds(pressed + 500ms), 0.8);
+}
+
+}  // namespace
