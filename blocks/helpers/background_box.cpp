@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "blocks/background.h"
+#include "tk/dialogs.h"
 
 namespace helpers {
 
@@ -22,8 +23,10 @@ std::shared_ptr<tk::Var> autostart_box(const tk::Widget& parent, std::string_vie
         } catch (const std::exception& e) {
             // The check mark stays as the user set it; the user learns why
             // the switch did not take.
-            tk::call({"tk_messageBox", "-icon", "error", "-title", "غلط", "-message", e.what(),
-                      "-parent", tk::call({"winfo", "toplevel", box.path()})});
+            tk::message_box({{"-icon", "error"},
+                             {"-title", "غلط"},
+                             {"-message", e.what()},
+                             {"-parent", tk::call({"winfo", "toplevel", box.path()})}});
         }
     };
     box.configure({{"-command", tk::command(box, toggled)}});

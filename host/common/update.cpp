@@ -10,6 +10,7 @@
 #include "platform/https.h"
 #include "platform/thread.h"
 #include "platform/uri.h"
+#include "tk/dialogs.h"
 #include "tk/tk.h"
 
 namespace common {
@@ -62,8 +63,11 @@ Question& question() {
 
 bool tk_question(const tk::Widget& owner, const std::string& title, const std::string& message) {
     const std::string parent = tk::call({"winfo", "toplevel", owner.path()});
-    return tk::call({"tk_messageBox", "-parent", parent, "-title", title, "-message", message,
-                     "-icon", "question", "-type", "yesno"}) == "yes";
+    return tk::message_box({{"-parent", parent},
+                            {"-title", title},
+                            {"-message", message},
+                            {"-icon", "question"},
+                            {"-type", "yesno"}}) == "yes";
 }
 
 void show_button(const tk::Widget& parent, const std::string& product, const Update& u) {
