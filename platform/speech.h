@@ -20,8 +20,11 @@ struct Voice {
     std::vector<std::string> languages;  // may be empty
 };
 
-// One engine; `stop` may be called from any thread while another thread is
-// inside `run`. All other calls come from one thread at a time.
+// One engine, usable from several threads: `stop` may come from any thread
+// while another is inside `run`, and a thread may set the voice and rate
+// and queue text while another runs; each queued text keeps the voice and
+// rate that were set when it was queued. Runs of one engine take turns: a
+// `run` begins only after the one in progress has returned.
 class SpeechEngine {
 public:
     virtual ~SpeechEngine() = default;
