@@ -1,6 +1,7 @@
 #include "host/standalone.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -30,7 +31,14 @@ int run(const ToolClass& T, int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     switch (dispatch(T, args)) {
         case Start::Background:
-            T.background();
+            try {
+                T.background();
+            } catch (const tk::Error& e) {
+                // A copy started at sign-in before a display exists has no
+                // window to say this in.
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
             return 0;
         case Start::Headless:
             T.headless(std::vector<std::string>(args.begin() + 2, args.end()));
@@ -94,6 +102,11 @@ std::filesystem::path resource(std::initializer_list<std::string_view> parts) {
     auto p = resource_dir();
     for (auto part : parts) p /= std::filesystem::path(std::u8string(part.begin(), part.end()));
     return p;
+}
+
+[[noreturn]] void exit_now(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void dpi_aware() { platform::dpi_aware(); }

@@ -31,6 +31,12 @@ int run(int argc, char** argv) {
     return run(tool_class<T>(), argc, argv);
 }
 
+// Ends the process with `status` at once. Detached workers (link refresh,
+// update check, a reading) may still be inside libraries when the window
+// closes; running static destructors and exit handlers under them could
+// crash, so a program's entry ends through this after `run` returns.
+[[noreturn]] void exit_now(int status);
+
 // The main window; it is the Tk root itself.
 class ToolWindow {
 public:

@@ -7,6 +7,7 @@
 #include "look/clipboard.h"
 #include "look/theme.h"
 #include "platform/keyboard.h"
+#include "tests/support/private_display.h"
 #include "tests/support/tk_env.h"
 #include "tk/tk.h"
 
@@ -76,6 +77,10 @@ private:
 class ClipboardKeys : public ::testing::Test {
 protected:
     void SetUp() override {
+        // An X server of their own: these tests change the keyboard map and
+        // use the clipboard, both shared by everything on a display.
+        static testing_support::PrivateDisplay display;
+        ASSERT_TRUE(display.ok());
         theme::install();
         testing_support::start_tk();
         keys = platform::letter_key_codes();
