@@ -7,8 +7,10 @@
 namespace platform {
 
 // On Linux a nice value set for a thread id applies to that thread alone.
+// 10 rather than the lowest, 19: at 19 a busy machine can starve the worker
+// for many seconds, past the window's last look for its answer.
 void background_priority() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 }
 
 }  // namespace platform

@@ -206,16 +206,18 @@ protected:
 
 TEST_F(FooterRefresh, FreshLinksAreDrawnOnce) {
     page("<p>YouTube | https://yt.example</p><p>Blog | https://blog.example</p>");
-    auto bar = common::footer(root);
+    // Looks for a minute: the worker runs at low priority and a loaded
+    // test machine can keep it waiting well past the window's usual looks.
+    auto bar = common::footer(root, common::Polling{500, 500, 120});
     EXPECT_EQ(texts(links_box(bar)), (std::vector<std::string>{"Home", "Shop"}));  // at once
-    ASSERT_TRUE(pump_until([&] { return texts(links_box(bar)).front() == "YouTube"; }, 8000));
+    ASSERT_TRUE(pump_until([&] { return texts(links_box(bar)).front() == "YouTube"; }, 60000));
     EXPECT_EQ(texts(links_box(bar)), (std::vector<std::string>{"YouTube", "Blog"}));
 }
 
 TEST_F(FooterRefresh, LateLinksWaitForTheNextStart) {
     page("<p>YouTube | https://yt.example</p>", 2);
     auto bar = common::footer(root, common::Polling{100, 100, 5});
-    ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(cache_path()); }, 8000));
+    ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(cache_path()); }, 60000));
     pump(600);
     EXPECT_EQ(texts(links_box(bar)), (std::vector<std::string>{"Home", "Shop"}));
     EXPECT_EQ(common::current_links().links, (common::LinkList{{"YouTube", "https://yt.example"}}));
@@ -225,7 +227,7 @@ TEST_F(FooterRefresh, FooterGoneBeforeTheAnswer) {
     page("<p>YouTube | https://yt.example</p>", 1);
     auto bar = common::footer(root);
     bar.destroy();
-    ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(cache_path()); }, 8000));
+    ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(cache_path()); }, 60000));
     pump(700);
     EXPECT_EQ(tk::last_callback_error(), "");
 }

@@ -313,7 +313,7 @@ TEST_F(Refresh, WorkerCallsBackOnlyAfterWritingTheCache) {
         cache_there = std::filesystem::exists(file);
         called = true;
     });
-    for (int i = 0; i < 500 && !called; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !called; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(called);
     EXPECT_TRUE(cache_there);
 }

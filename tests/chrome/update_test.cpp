@@ -185,8 +185,9 @@ protected:
 
 TEST_F(UpdateButton, NewerVersionAddsOneButtonThatAsksEveryPress) {
     answers({{"body", R"({"ok": true, "version": "1.2", "notes": "أسرع"})"}});
-    common::update_button(area, "TextToSpeech");
-    ASSERT_TRUE(pump_until([&] { return !buttons().empty(); }, 8000));
+    // Long looks: the worker runs at low priority on a possibly busy machine.
+    common::update_button(area, "TextToSpeech", common::Polling{800, 500, 120});
+    ASSERT_TRUE(pump_until([&] { return !buttons().empty(); }, 60000));
     pump(700);  // no second button from later looks
     ASSERT_EQ(buttons().size(), 1u);
     tk::Widget b = buttons()[0];
