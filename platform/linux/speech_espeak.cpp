@@ -159,7 +159,10 @@ private:
         for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v)
             add((*v)->name, (*v)->languages, (*v)->identifier);
         // The plain list leaves MBROLA voices out; they come from a
-        // search for them, and count only when they can speak here.
+        // search for them, and count only when they can speak here. Without
+        // the mbrola program none can, and the search (which reads every
+        // voice file again) is skipped.
+        if (!on_path("mbrola")) return;
         espeak_VOICE spec{};
         spec.languages = "mb";
         for (const espeak_VOICE** v = espeak_ListVoices(&spec); v && *v; ++v) {
