@@ -71,8 +71,9 @@ bool on_path(const std::string& program) {
     return false;
 }
 
-// An MBROLA voice speaks only with the mbrola program and its voice
-// database installed; espeak-ng lists such voices either way.
+// An MBROLA voice speaks only with the mbrola program (checked once by the
+// caller) and its voice database installed; espeak-ng lists such voices
+// either way.
 bool mbrola_ready(const std::string& data_dir, const std::string& file) {
     std::ifstream voice_file(data_dir + "/voices/" + file);
     std::string line;
@@ -82,7 +83,7 @@ bool mbrola_ready(const std::string& data_dir, const std::string& file) {
         std::string key;
         if (words >> key && key == "mbrola" && words >> db) break;
     }
-    if (db.empty() || !on_path("mbrola")) return false;
+    if (db.empty()) return false;
     for (const auto& place : {"/usr/share/mbrola/" + db, "/usr/share/mbrola/" + db + "/" + db,
                               "/usr/share/mbrola/voices/" + db})
         if (file_exists(place)) return true;
