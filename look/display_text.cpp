@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "blocks/bidi.h"
+#include "text/bidi.h"
 #include "tk/display.h"
 #include "tk/tk.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "blocks/bidi.h"
+#include "text/bidi.h"
 #include "tk/interp.h"
 #include "tk/widget.h"
 

@@ -1,4 +1,4 @@
-#include "blocks/bidi.h"
+#include "text/bidi.h"
 #include "blocks/shell.h"
 
 namespace helpers {

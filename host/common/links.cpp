@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "host/common.h"
-#include "host/common/html_refs.h"
-#include "host/common/json_text.h"
-#include "host/common/regex.h"
-#include "host/common/utext.h"
+#include "text/html_refs.h"
+#include "text/json_text.h"
+#include "text/regex.h"
+#include "text/utext.h"
 #include "host/common/refresh.h"
 #include "platform/https.h"
 #include "platform/thread.h"
@@ -30,7 +30,7 @@ bool is_https(std::string_view s) { return s.rfind("https://", 0) == 0; }
 std::filesystem::path cache_file() { return app_dir() / kCacheName; }
 
 std::optional<nlohmann::ordered_json> read_json_object(const std::filesystem::path& file) {
-    auto j = read_json_file(file);
+    auto j = text::read_json_file(file);
     if (!j || !j->is_object()) return std::nullopt;
     return j;
 }
@@ -56,8 +56,8 @@ LinkList _safe(const nlohmann::ordered_json& value) {
     if (!value.is_array()) return out;
     for (const auto& item : value) {
         if (!item.is_array() || item.size() != 2) continue;
-        std::string name = utext::prefix(utext::strip(text_form(item[0])), kMaxName);
-        std::string url = utext::strip(text_form(item[1]));
+        std::string name = utext::prefix(utext::strip(text::text_form(item[0])), kMaxName);
+        std::string url = utext::strip(text::text_form(item[1]));
         if (name.empty() || !is_https(url) || utext::length(url) > kMaxUrl) continue;
         out.emplace_back(std::move(name), std::move(url));
         if (out.size() == kMaxLinks) break;
@@ -69,27 +69,27 @@ CurrentLinks current_links() {
     CurrentLinks cur;
     cur.links = _safe(member(SETTINGS, "links"));
     const auto& donate = member(SETTINGS, "donate_url");
-    if (!donate.is_null()) cur.donate_url = text_form(donate);
+    if (!donate.is_null()) cur.donate_url = text::text_form(donate);
     if (auto cache = read_json_object(cache_file())) {
         if (LinkList cached = _safe(member(*cache, "links")); !cached.empty())
             cur.links = std::move(cached);
         const auto& cached_donate = member(*cache, "donate_url");
         if (!cached_donate.is_null()) {
-            if (std::string url = text_form(cached_donate); is_https(url))
+            if (std::string url = text::text_form(cached_donate); is_https(url))
                 cur.donate_url = std::move(url);
         }
     }
     const auto& label = member(SETTINGS, "donate_label");
-    cur.donate_label = label.is_null() || !truthy(label) ? std::string(kDefaultDonateLabel)
-                                                          : text_form(label);
+    cur.donate_label = label.is_null() || !text::truthy(label) ? std::string(kDefaultDonateLabel)
+                                                          : text::text_form(label);
     return cur;
 }
 
 Page _parse_page(std::string_view html) {
-    static const Regex inline_tags(R"(</?(a|span|strong|b|em|i|code|mark)\b[^>]*>)");
-    static const Regex any_tag("<[^>]+>");
+    static const text::Regex inline_tags(R"(</?(a|span|strong|b|em|i|code|mark)\b[^>]*>)");
+    static const text::Regex any_tag("<[^>]+>");
     const std::string text =
-        decode_html_refs(any_tag.replace_all(inline_tags.replace_all(html, ""), "\n"));
+        text::decode_html_refs(any_tag.replace_all(inline_tags.replace_all(html, ""), "\n"));
 
     nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
     std::string donate;

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "host/common.h"
-#include "host/common/json_text.h"
+#include "text/json_text.h"
 #include "host/standalone.h"
 
 #ifndef QRN_BUILD_YEAR
@@ -44,7 +44,7 @@ const std::string& RIGHTS_EN = g_rights_en;
 void load_settings_from(const std::filesystem::path& file) {
     g_settings = fallback();
     g_settings_dir = file.parent_path();
-    if (auto j = read_json_file(file); j && j->is_object()) g_settings = std::move(*j);
+    if (auto j = text::read_json_file(file); j && j->is_object()) g_settings = std::move(*j);
     make_rights();
 }
 

@@ -4,9 +4,9 @@
 #include <unicode/uchar.h>
 
 #include "host/common.h"
-#include "host/common/json_text.h"
+#include "text/json_text.h"
 #include "host/common/polling.h"
-#include "host/common/utext.h"
+#include "text/utext.h"
 #include "platform/https.h"
 #include "platform/thread.h"
 #include "platform/uri.h"
@@ -108,12 +108,12 @@ std::strong_ordering Whole::operator<=>(const Whole& o) const {
 }
 
 VersionList _vtuple(const nlohmann::ordered_json& value) {
-    const std::string text = utext::strip(text_form(value));
+    const std::string s = utext::strip(text::text_form(value));
     VersionList out;
     std::size_t start = 0;
     for (int n = 0; n < 4; ++n) {
-        const std::size_t dot = text.find('.', start);
-        auto piece = parse_whole(std::string_view(text).substr(start, dot - start));
+        const std::size_t dot = s.find('.', start);
+        auto piece = parse_whole(std::string_view(s).substr(start, dot - start));
         if (!piece) return {Whole{}};
         out.push_back(std::move(*piece));
         if (dot == std::string::npos) break;
@@ -149,12 +149,12 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
         auto it = data.find(key);
         return it == data.end() ? nlohmann::ordered_json() : *it;
     };
-    if (!truthy(field("ok"))) return std::nullopt;
+    if (!text::truthy(field("ok"))) return std::nullopt;
     nlohmann::ordered_json version = data.contains("version") ? field("version") : "0";
     if (!(_vtuple(version) > _vtuple(std::string(current)))) return std::nullopt;
     const auto notes = field("notes");
-    return Update{utext::prefix(text_form(version), kMaxVersion),
-                  truthy(notes) ? utext::prefix(text_form(notes), kMaxNotes) : std::string()};
+    return Update{utext::prefix(text::text_form(version), kMaxVersion),
+                  text::truthy(notes) ? utext::prefix(text::text_form(notes), kMaxNotes) : std::string()};
 }
 
 std::string download_url(std::string_view product) {

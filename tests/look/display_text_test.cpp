@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/bidi.h"
+#include "text/bidi.h"
 #include "blocks/helpers.h"
 #include "host/standalone.h"
 #include "look/theme.h"

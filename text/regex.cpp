@@ -1,11 +1,11 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "host/common/regex.h"
+#include "text/regex.h"
 
 #include <pcre2.h>
 
 #include <new>
 
-namespace common {
+namespace text {
 
 struct Regex::Code {
     pcre2_code* p = nullptr;
@@ -46,4 +46,4 @@ std::string Regex::replace_all(std::string_view subject, std::string_view litera
     return std::string(subject);
 }
 
-}  // namespace common
+}  // namespace text

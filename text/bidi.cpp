@@ -1,4 +1,4 @@
-#include "blocks/bidi.h"
+#include "text/bidi.h"
 
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace common {
+namespace text {
 
 class Regex {
 public:
@@ -21,4 +21,4 @@ private:
     std::shared_ptr<const Code> code_;
 };
 
-}  // namespace common
+}  // namespace text

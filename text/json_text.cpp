@@ -1,9 +1,9 @@
-#include "host/common/json_text.h"
+#include "text/json_text.h"
 
 #include <fstream>
 #include <iterator>
 
-namespace common {
+namespace text {
 
 std::string text_form(const nlohmann::ordered_json& v) {
     if (v.is_string()) return v.get<std::string>();
@@ -48,4 +48,4 @@ std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path
     return j;
 }
 
-}  // namespace common
+}  // namespace text

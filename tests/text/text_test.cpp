@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "host/common/html_refs.h"
-#include "host/common/regex.h"
-#include "host/common/utext.h"
+#include "text/html_refs.h"
+#include "text/regex.h"
+#include "text/utext.h"
 
 namespace {
 
-using common::decode_html_refs;
-namespace ut = common::utext;
+using text::decode_html_refs;
+namespace ut = utext;
 
 TEST(LineSplit, BreaksAtEveryLineEndAndOnlyThere) {
     struct Case {
@@ -79,12 +79,12 @@ TEST(HtmlRefs, DecodeAsHtml5Does) {
 
 TEST(Regex, WordBoundaryIsUnicodeAware) {
     // "ب" is a letter, so "\b" does not fall between "x" and it.
-    common::Regex rx(R"(x\b)");
+    text::Regex rx(R"(x\b)");
     EXPECT_EQ(rx.replace_all("x xب x", "-"), "- xب -");
-    EXPECT_EQ(common::Regex("<[^>]+>").replace_all("a<br>b<p class='q'>c", "\n"), "a\nb\nc");
-    EXPECT_EQ(common::Regex("a*").replace_all("baac", "-"), "-b--c-");
-    EXPECT_EQ(common::Regex("$").replace_all("x", "$1\\"), "x$1\\");  // replacement is literal
-    EXPECT_THROW(common::Regex("("), std::invalid_argument);
+    EXPECT_EQ(text::Regex("<[^>]+>").replace_all("a<br>b<p class='q'>c", "\n"), "a\nb\nc");
+    EXPECT_EQ(text::Regex("a*").replace_all("baac", "-"), "-b--c-");
+    EXPECT_EQ(text::Regex("$").replace_all("x", "$1\\"), "x$1\\");  // replacement is literal
+    EXPECT_THROW(text::Regex("("), std::invalid_argument);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace common::utext {
+namespace utext {
 
 bool is_space(char32_t c);
 std::string strip(std::string_view s);
@@ -26,4 +26,4 @@ std::vector<std::string> split_lines(std::string_view s);
 char32_t next(std::string_view s, std::size_t& i);
 void append(std::string& out, char32_t c);
 
-}  // namespace common::utext
+}  // namespace utext

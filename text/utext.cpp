@@ -1,10 +1,10 @@
-#include "host/common/utext.h"
+#include "text/utext.h"
 
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-namespace common::utext {
+namespace utext {
 
 char32_t next(std::string_view s, std::size_t& i) {
     UChar32 c = 0;
@@ -111,4 +111,4 @@ std::vector<std::string> split_lines(std::string_view s) {
     return lines;
 }
 
-}  // namespace common::utext
+}  // namespace utext

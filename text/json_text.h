@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace common {
+namespace text {
 
 // A string unchanged; any other value as JSON writes it ("5", "1.5", "true").
 std::string text_form(const nlohmann::ordered_json& v);
@@ -19,4 +19,4 @@ bool truthy(const nlohmann::ordered_json& v);
 // folder, no permission) or not valid JSON.
 std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path& file);
 
-}  // namespace common
+}  // namespace text

@@ -1,11 +1,11 @@
-#include "host/common/html_refs.h"
+#include "text/html_refs.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "host/common/utext.h"
+#include "text/utext.h"
 
-namespace common {
+namespace text {
 
 namespace {
 
@@ -15,7 +15,7 @@ struct Entity {
 };
 
 constexpr Entity kEntities[] = {
-#include "host/common/html_entities.inc"
+#include "text/html_entities.inc"
 };
 constexpr std::size_t kLongestName = 32;
 
@@ -109,4 +109,4 @@ std::string decode_html_refs(std::string_view s) {
     return out;
 }
 
-}  // namespace common
+}  // namespace text
