@@ -7,7 +7,6 @@
 // from its first line to the moment the window is mapped and drawn.
 // Run under tests/with_services.sh (it needs a display).
 #include <benchmark/benchmark.h>
-
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,9 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/common.h"
@@ -45,9 +44,9 @@ int child(const char* settings) {
     standalone::ToolWindow window(standalone::tool_class<tools_daily2::TextToSpeech>());
     while (tk::call({"winfo", "ismapped", "."}) != "1") tk::update();
     tk::call({"update"});
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - t0)
-                        .count();
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     std::printf("%lld\n", static_cast<long long>(us));
     std::fflush(stdout);
     _exit(0);  // the chrome's workers are abandoned, as when the window closes
@@ -85,8 +84,9 @@ std::pair<double, double> g_summary;  // medians: refused, never answers
 
 std::string settings_for(int port, const std::string& name) {
     const fs::path file = g_dir / (name + ".json");
-    std::ofstream(file) << R"({"owner_ar": "زورفان", "owner_en": "Zorvane", "site": "https://127.0.0.1:)"
-                        << port << R"(", "links": [["الموقع", "https://zorvane.invalid/"]]})";
+    std::ofstream(file)
+        << R"({"owner_ar": "زورفان", "owner_en": "Zorvane", "site": "https://127.0.0.1:)" << port
+        << R"(", "links": [["الموقع", "https://zorvane.invalid/"]]})";
     return file.string();
 }
 
@@ -107,7 +107,8 @@ double run_child(const std::string& settings) {
     close(out[1]);
     std::string text;
     char buf[64];
-    for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
     if (rc == 0) waitpid(pid, &status, 0);
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (g_summary.first > 0)
         std::printf("median start-up: refused %.1f ms, never answers %.1f ms, ratio %.3f\n",
-                    g_summary.first * 1e3, g_summary.second * 1e3, g_summary.second / g_summary.first);
+                    g_summary.first * 1e3, g_summary.second * 1e3,
+                    g_summary.second / g_summary.first);
     std::error_code ec;
     fs::remove_all(g_dir, ec);
     return 0;

@@ -26,7 +26,8 @@ const char* const VOICE = "ar";
 // About 5,000 characters of Arabic prose.
 std::string arabic_text() {
     const std::string sentence =
-        "السلام عليكم، النهارده هنتكلم عن أهمية القراءة في حياتنا اليومية وإزاي تخلينا نفهم الدنيا أحسن. ";
+        "السلام عليكم، النهارده هنتكلم عن أهمية القراءة في حياتنا اليومية وإزاي تخلينا نفهم الدنيا "
+        "أحسن. ";
     std::string text;
     size_t chars = 0;
     while (chars < 5000) {
@@ -54,7 +55,8 @@ std::shared_ptr<platform::SpeechEngine> engine() {
 }
 
 void espeak_wav(const std::string& text, const fs::path& wav) {
-    auto out = platform::run({"espeak-ng", "-v", VOICE, "-s", std::to_string(RATE), "-w", wav.string(), text});
+    auto out = platform::run(
+        {"espeak-ng", "-v", VOICE, "-s", std::to_string(RATE), "-w", wav.string(), text});
     if (out.status != 0) throw std::runtime_error("espeak-ng failed");
 }
 
@@ -85,8 +87,8 @@ void BM_EspeakMp3(benchmark::State& state) {
     const auto mp3 = out_dir() / "espeak.mp3";
     for (auto _ : state) {
         espeak_wav(text, wav);
-        auto out = platform::run({"ffmpeg", "-y", "-nostdin", "-loglevel", "error", "-i", wav.string(), "-b:a",
-                                  "160k", mp3.string()});
+        auto out = platform::run({"ffmpeg", "-y", "-nostdin", "-loglevel", "error", "-i",
+                                  wav.string(), "-b:a", "160k", mp3.string()});
         if (out.status != 0) throw std::runtime_error("ffmpeg failed");
         fs::remove(wav);
     }

@@ -43,8 +43,8 @@ std::string title_of(Display* d, Window w) {
     unsigned long n, after;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after,
+                           &data) == Success &&
         data) {
         out.assign(reinterpret_cast<char*>(data), n);
         XFree(data);
@@ -188,8 +188,8 @@ int main(int argc, char** argv) {
     }
     std::sort(times.begin(), times.end());
     std::sort(hwm.begin(), hwm.end());
-    std::printf("median_page_ms %.1f median_vm_hwm_kb %ld max_vm_hwm_kb %ld\n", times[times.size() / 2],
-                hwm[hwm.size() / 2], hwm.back());
+    std::printf("median_page_ms %.1f median_vm_hwm_kb %ld max_vm_hwm_kb %ld\n",
+                times[times.size() / 2], hwm[hwm.size() / 2], hwm.back());
     XCloseDisplay(d);
     return 0;
 }

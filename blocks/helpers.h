@@ -65,7 +65,7 @@ void copy_text(const tk::Widget& any, std::string_view text);
 // A vertically scrolling frame; callers put their widgets into `inner`.
 // The mouse wheel over any widget inside it scrolls it (and only it).
 class ScrollFrame {
-public:
+  public:
     explicit ScrollFrame(const tk::Widget& parent);
     // The caller packs the frame itself.
     operator const tk::Widget&() const { return frame_; }
@@ -74,7 +74,7 @@ public:
     const tk::Widget& inner() const { return inner_; }
     const std::string& win() const { return win_; }
 
-private:
+  private:
     tk::Widget frame_, canvas_, inner_;
     std::string win_;
 };

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace helpers {
 
@@ -94,7 +93,7 @@ std::string ar(std::string_view s);
 
 // A TrueType face at a pixel size, ready for an image drawer.
 class Font {
-public:
+  public:
     const std::filesystem::path& file() const;
     int size() const;
     // True when the face has a glyph for the code point.
@@ -105,7 +104,7 @@ public:
     struct Face;
     explicit Font(std::shared_ptr<Face> f);
 
-private:
+  private:
     std::shared_ptr<Face> f_;
 };
 

@@ -91,8 +91,9 @@ void ToolWindow::render() {
 std::filesystem::path resource_dir() {
     auto exe_dir = platform::executable_path().parent_path();
     std::error_code ec;
-    for (const auto& dir : {exe_dir / "resources", exe_dir / ".." / "share" / "zorvane" / "resources",
-                            exe_dir / ".." / "resources"}) {
+    for (const auto& dir :
+         {exe_dir / "resources", exe_dir / ".." / "share" / "zorvane" / "resources",
+          exe_dir / ".." / "resources"}) {
         if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal();
     }
     return (exe_dir / "resources").lexically_normal();
@@ -132,7 +133,8 @@ bool use_icon_file(const tk::Widget& root, const std::filesystem::path& file) {
 
 void set_window_icon(const tk::Widget& root) {
     // Windows takes the .ico with all its sizes; X11 and macOS take a photo.
-    if (tk::call({"tk", "windowingsystem"}) == "win32" && use_icon_file(root, resource({"app.ico"})))
+    if (tk::call({"tk", "windowingsystem"}) == "win32" &&
+        use_icon_file(root, resource({"app.ico"})))
         return;
     use_icon_file(root, resource({"app.png"}));
 }

@@ -39,7 +39,7 @@ int run(int argc, char** argv) {
 
 // The main window; it is the Tk root itself.
 class ToolWindow {
-public:
+  public:
     explicit ToolWindow(ToolClass T);
     ToolWindow(const ToolWindow&) = delete;
     ToolWindow& operator=(const ToolWindow&) = delete;
@@ -53,7 +53,7 @@ public:
     const tk::Widget& content() const { return content_; }
     ToolInstance* tool() const { return tool_.get(); }
 
-private:
+  private:
     ToolClass T_;
     std::string pid_;
     tk::Widget root_;

@@ -32,9 +32,13 @@ concept Tool = std::default_initializable<T> && requires(T t, const tk::Widget& 
 };
 
 template <class T>
-concept HasBackground = requires { T::background(); };
+concept HasBackground = requires {
+    T::background();
+};
 template <class T>
-concept HasHeadless = requires(const std::vector<std::string>& a) { T::headless(a); };
+concept HasHeadless = requires(const std::vector<std::string>& a) {
+    T::headless(a);
+};
 template <class T>
 concept HasEarly = requires(const std::vector<std::string>& a) {
     { T::early(a) } -> std::convertible_to<bool>;
@@ -42,7 +46,7 @@ concept HasEarly = requires(const std::vector<std::string>& a) {
 
 // One live tool instance, whatever its class.
 class ToolInstance {
-public:
+  public:
     virtual ~ToolInstance() = default;
     virtual void build(const tk::Widget& parent) = 0;
 };
@@ -53,7 +57,7 @@ struct ToolClass {
     std::string name;
     std::string category;
     std::function<std::unique_ptr<ToolInstance>()> make;
-    std::function<void()> background;                                // empty: not offered
+    std::function<void()> background;                               // empty: not offered
     std::function<void(const std::vector<std::string>&)> headless;  // empty: not offered
     std::function<bool(const std::vector<std::string>&)> early;     // empty: not offered
 };

@@ -12,7 +12,8 @@ namespace {
 platform::LetterKeys g_keys;
 
 bool is_latin(std::string_view keysym) {
-    return keysym.size() == 1 && std::string_view("vcxaVCXA").find(keysym[0]) != std::string_view::npos;
+    return keysym.size() == 1 &&
+           std::string_view("vcxaVCXA").find(keysym[0]) != std::string_view::npos;
 }
 
 int to_int(std::string_view s) {
@@ -59,8 +60,10 @@ CtrlAction _ctrl_action(const platform::LetterKeys& keys, std::string_view keysy
 
 bool _ctrl_key(std::string_view widget, std::string_view keysym, std::string_view keycode) {
     CtrlAction act = _ctrl_action(g_keys, keysym, to_int(keycode));
-    if (act.select_all) _select_all(widget);
-    else if (!act.event.empty()) generate(std::string(widget), act.event);
+    if (act.select_all)
+        _select_all(widget);
+    else if (!act.event.empty())
+        generate(std::string(widget), act.event);
     return act.handled();
 }
 
@@ -115,9 +118,10 @@ void clipboard_keys(const tk::Widget& root) {
     }
     for (auto cls : TEXT_CLASSES) {
         if (cls == "Text") continue;
-        tk::bind(cls, "<Button-3>", {"%W", "%X", "%Y"}, root, [](const std::vector<std::string>& a) {
-            if (a.size() == 3) _entry_menu(a[0], a[1], a[2]);
-        });
+        tk::bind(cls, "<Button-3>", {"%W", "%X", "%Y"}, root,
+                 [](const std::vector<std::string>& a) {
+                     if (a.size() == 3) _entry_menu(a[0], a[1], a[2]);
+                 });
     }
 }
 

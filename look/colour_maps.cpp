@@ -1,8 +1,8 @@
 #include "look/colour_maps.h"
 
 #include <array>
-#include <string>
 #include <cstdint>
+#include <string>
 
 #include "look/theme.h"
 
@@ -11,52 +11,107 @@ namespace {
 
 // Light surfaces and tints, as backgrounds.
 constexpr ColourPair BG_TABLE[] = {
-    {"#ffffff", BG}, {"#fff", BG}, {"white", BG},
-    {"#f6f7f9", PANEL}, {"#f1f3f6", PANEL}, {"#f1f5f9", PANEL}, {"#f8fafc", PANEL},
-    {"#f3f4f6", PANEL}, {"#f9fafb", PANEL}, {"#fffdf7", PANEL}, {"systembuttonface", PANEL},
-    {"#e5e7eb", PANEL2}, {"#e2e8f0", PANEL2}, {"#d1d5db", PANEL2}, {"#cbd5e1", PANEL2},
+    {"#ffffff", BG},
+    {"#fff", BG},
+    {"white", BG},
+    {"#f6f7f9", PANEL},
+    {"#f1f3f6", PANEL},
+    {"#f1f5f9", PANEL},
+    {"#f8fafc", PANEL},
+    {"#f3f4f6", PANEL},
+    {"#f9fafb", PANEL},
+    {"#fffdf7", PANEL},
+    {"systembuttonface", PANEL},
+    {"#e5e7eb", PANEL2},
+    {"#e2e8f0", PANEL2},
+    {"#d1d5db", PANEL2},
+    {"#cbd5e1", PANEL2},
     // green tints
-    {"#dcfce7", "#13261A"}, {"#f0fdf4", "#13261A"}, {"#ecfdf5", "#13261A"}, {"#bbf7d0", "#13261A"},
+    {"#dcfce7", "#13261A"},
+    {"#f0fdf4", "#13261A"},
+    {"#ecfdf5", "#13261A"},
+    {"#bbf7d0", "#13261A"},
     // red tints
-    {"#fee2e2", "#2B1517"}, {"#fecaca", "#2B1517"}, {"#fef2f2", "#2B1517"},
+    {"#fee2e2", "#2B1517"},
+    {"#fecaca", "#2B1517"},
+    {"#fef2f2", "#2B1517"},
     // blue tints
-    {"#eff6ff", "#172036"}, {"#dbeafe", "#172036"}, {"#bfdbfe", "#172036"},
+    {"#eff6ff", "#172036"},
+    {"#dbeafe", "#172036"},
+    {"#bfdbfe", "#172036"},
     // amber and yellow tints
-    {"#fffbeb", "#2A2410"}, {"#fef08a", "#2A2410"}, {"#fde68a", "#2A2410"},
-    {"#ffedd5", "#2A2410"}, {"#fef3c7", "#2A2410"}, {"#fef9c3", "#2A2410"},
+    {"#fffbeb", "#2A2410"},
+    {"#fef08a", "#2A2410"},
+    {"#fde68a", "#2A2410"},
+    {"#ffedd5", "#2A2410"},
+    {"#fef3c7", "#2A2410"},
+    {"#fef9c3", "#2A2410"},
     // violet tints
-    {"#e9d5ff", "#231A33"}, {"#f3e8ff", "#231A33"},
+    {"#e9d5ff", "#231A33"},
+    {"#f3e8ff", "#231A33"},
     // dark slate surfaces
-    {"#111827", "#0B0C10"}, {"#0f172a", "#0B0C10"}, {"#1f2937", "#0B0C10"},
+    {"#111827", "#0B0C10"},
+    {"#0f172a", "#0B0C10"},
+    {"#1f2937", "#0B0C10"},
 };
 
 // Text colours.
 constexpr ColourPair FG_TABLE[] = {
-    {"#111827", TEXT}, {"#000000", TEXT}, {"#000", TEXT}, {"black", TEXT},
-    {"#0f172a", TEXT}, {"#1f2937", TEXT}, {"#374151", TEXT}, {"#222222", TEXT},
-    {"#6b7280", MUTED}, {"#4b5563", MUTED}, {"#9ca3af", MUTED}, {"#64748b", MUTED},
+    {"#111827", TEXT},
+    {"#000000", TEXT},
+    {"#000", TEXT},
+    {"black", TEXT},
+    {"#0f172a", TEXT},
+    {"#1f2937", TEXT},
+    {"#374151", TEXT},
+    {"#222222", TEXT},
+    {"#6b7280", MUTED},
+    {"#4b5563", MUTED},
+    {"#9ca3af", MUTED},
+    {"#64748b", MUTED},
     // blues
-    {"#1e3a8a", ACCENT}, {"#1e40af", ACCENT}, {"#1d4ed8", ACCENT}, {"#2563eb", ACCENT},
+    {"#1e3a8a", ACCENT},
+    {"#1e40af", ACCENT},
+    {"#1d4ed8", ACCENT},
+    {"#2563eb", ACCENT},
     // greens
-    {"#16a34a", GOOD}, {"#15803d", GOOD}, {"#166534", GOOD}, {"#14532d", GOOD},
+    {"#16a34a", GOOD},
+    {"#15803d", GOOD},
+    {"#166534", GOOD},
+    {"#14532d", GOOD},
     // reds
-    {"#dc2626", BAD}, {"#b91c1c", BAD}, {"#991b1b", BAD}, {"#7f1d1d", BAD},
+    {"#dc2626", BAD},
+    {"#b91c1c", BAD},
+    {"#991b1b", BAD},
+    {"#7f1d1d", BAD},
     // ambers and oranges
-    {"#b45309", WARN}, {"#92400e", WARN}, {"#9a3412", WARN}, {"#d97706", WARN}, {"#c2410c", WARN},
+    {"#b45309", WARN},
+    {"#92400e", WARN},
+    {"#9a3412", WARN},
+    {"#d97706", WARN},
+    {"#c2410c", WARN},
     // violets
-    {"#7c3aed", "#C4B5FD"}, {"#6d28d9", "#C4B5FD"}, {"#5b21b6", "#C4B5FD"},
+    {"#7c3aed", "#C4B5FD"},
+    {"#6d28d9", "#C4B5FD"},
+    {"#5b21b6", "#C4B5FD"},
 };
 
 // Canvas drawings keep pure black, white and every coloured fill; only
 // the near-black and grey tones of text turn light.
 constexpr ColourPair ITEM_TABLE[] = {
-    {"#111827", TEXT}, {"#0f172a", TEXT}, {"#1f2937", TEXT}, {"#374151", TEXT}, {"#222222", TEXT},
-    {"#6b7280", MUTED}, {"#4b5563", MUTED}, {"#9ca3af", MUTED}, {"#64748b", MUTED},
+    {"#111827", TEXT},  {"#0f172a", TEXT},  {"#1f2937", TEXT},
+    {"#374151", TEXT},  {"#222222", TEXT},  {"#6b7280", MUTED},
+    {"#4b5563", MUTED}, {"#9ca3af", MUTED}, {"#64748b", MUTED},
 };
 
 constexpr std::string_view BG_NAMES[] = {
-    "-bg", "-background", "-troughcolor", "-activebackground", "-disabledbackground",
-    "-readonlybackground", "-highlightbackground",
+    "-bg",
+    "-background",
+    "-troughcolor",
+    "-activebackground",
+    "-disabledbackground",
+    "-readonlybackground",
+    "-highlightbackground",
 };
 constexpr std::string_view FG_NAMES[] = {
     "-fg", "-foreground", "-activeforeground", "-insertbackground", "-disabledforeground",
@@ -66,7 +121,7 @@ constexpr std::string_view ITEM_NAMES[] = {"-fill", "-outline"};
 // A small open-addressing table over the lower-cased keys: one pass over
 // the value lower-cases and hashes it, so a lookup never allocates.
 class Index {
-public:
+  public:
     explicit Index(std::span<const ColourPair> table) {
         for (const auto& p : table) {
             size_t i = hash(p.key) & MASK;
@@ -93,7 +148,7 @@ public:
         }
     }
 
-private:
+  private:
     // FNV-1a, 32 bits.
     static constexpr std::uint32_t SEED = 2166136261u;
     static constexpr std::uint32_t PRIME = 16777619u;
@@ -114,9 +169,12 @@ const Index& index(Map map) {
     static const Index fg(FG_TABLE);
     static const Index item(ITEM_TABLE);
     switch (map) {
-        case Map::Bg: return bg;
-        case Map::Fg: return fg;
-        case Map::Item: break;
+        case Map::Bg:
+            return bg;
+        case Map::Fg:
+            return fg;
+        case Map::Item:
+            break;
     }
     return item;
 }
@@ -140,32 +198,63 @@ const Default FRAME[] = {{"bg", BG}};
 const Default LABEL[] = {{"bg", BG}, {"fg", TEXT}};
 const Default CANVAS[] = {{"bg", BG}, {"highlightthickness", 0}};
 const Default TEXT_BOX[] = {
-    {"bg", PANEL}, {"fg", TEXT}, {"insertbackground", TEXT}, {"selectbackground", ACCENT},
-    {"selectforeground", ON_ACCENT}, {"highlightthickness", 1}, {"highlightbackground", LINE},
-    {"highlightcolor", ACCENT}, {"relief", "flat"}, {"bd", 0},
+    {"bg", PANEL},
+    {"fg", TEXT},
+    {"insertbackground", TEXT},
+    {"selectbackground", ACCENT},
+    {"selectforeground", ON_ACCENT},
+    {"highlightthickness", 1},
+    {"highlightbackground", LINE},
+    {"highlightcolor", ACCENT},
+    {"relief", "flat"},
+    {"bd", 0},
 };
 const Default LISTBOX[] = {
-    {"bg", PANEL}, {"fg", TEXT}, {"selectbackground", ACCENT}, {"selectforeground", ON_ACCENT},
-    {"highlightthickness", 1}, {"highlightbackground", LINE}, {"highlightcolor", ACCENT},
-    {"relief", "flat"}, {"bd", 0},
+    {"bg", PANEL},
+    {"fg", TEXT},
+    {"selectbackground", ACCENT},
+    {"selectforeground", ON_ACCENT},
+    {"highlightthickness", 1},
+    {"highlightbackground", LINE},
+    {"highlightcolor", ACCENT},
+    {"relief", "flat"},
+    {"bd", 0},
 };
 const Default ENTRY[] = {
-    {"bg", PANEL}, {"fg", TEXT}, {"insertbackground", TEXT}, {"selectbackground", ACCENT},
-    {"selectforeground", ON_ACCENT}, {"relief", "flat"}, {"highlightthickness", 1},
-    {"highlightbackground", LINE}, {"highlightcolor", ACCENT},
+    {"bg", PANEL},
+    {"fg", TEXT},
+    {"insertbackground", TEXT},
+    {"selectbackground", ACCENT},
+    {"selectforeground", ON_ACCENT},
+    {"relief", "flat"},
+    {"highlightthickness", 1},
+    {"highlightbackground", LINE},
+    {"highlightcolor", ACCENT},
 };
 const Default SPINBOX[] = {
-    {"bg", PANEL}, {"fg", TEXT}, {"insertbackground", TEXT}, {"buttonbackground", PANEL2},
+    {"bg", PANEL},
+    {"fg", TEXT},
+    {"insertbackground", TEXT},
+    {"buttonbackground", PANEL2},
 };
 const Default CHOICE[] = {
-    {"bg", BG}, {"fg", TEXT}, {"selectcolor", PANEL}, {"activebackground", BG},
+    {"bg", BG},
+    {"fg", TEXT},
+    {"selectcolor", PANEL},
+    {"activebackground", BG},
     {"activeforeground", TEXT},
 };
 const Default BUTTON[] = {
-    {"bg", PANEL2}, {"fg", TEXT}, {"activebackground", LINE}, {"activeforeground", TEXT},
+    {"bg", PANEL2},
+    {"fg", TEXT},
+    {"activebackground", LINE},
+    {"activeforeground", TEXT},
 };
 const Default SCALE[] = {
-    {"bg", BG}, {"fg", TEXT}, {"troughcolor", PANEL2}, {"highlightthickness", 0},
+    {"bg", BG},
+    {"fg", TEXT},
+    {"troughcolor", PANEL2},
+    {"highlightthickness", 0},
 };
 
 struct TypeDefaults {
@@ -176,11 +265,10 @@ struct TypeDefaults {
 // Menus, menu buttons, scroll bars, paned windows and every themed widget
 // take their look from the styles and the option database instead.
 const TypeDefaults DEFAULTS[] = {
-    {"frame", FRAME},     {"toplevel", FRAME},      {"labelframe", LABEL},
-    {"label", LABEL},     {"message", LABEL},       {"canvas", CANVAS},
-    {"text", TEXT_BOX},   {"listbox", LISTBOX},     {"entry", ENTRY},
-    {"spinbox", SPINBOX}, {"checkbutton", CHOICE},  {"radiobutton", CHOICE},
-    {"button", BUTTON},   {"scale", SCALE},
+    {"frame", FRAME},   {"toplevel", FRAME},  {"labelframe", LABEL},   {"label", LABEL},
+    {"message", LABEL}, {"canvas", CANVAS},   {"text", TEXT_BOX},      {"listbox", LISTBOX},
+    {"entry", ENTRY},   {"spinbox", SPINBOX}, {"checkbutton", CHOICE}, {"radiobutton", CHOICE},
+    {"button", BUTTON}, {"scale", SCALE},
 };
 
 // The caller's name for an option, as the defaults table names it.

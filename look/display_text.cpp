@@ -23,19 +23,19 @@ enum class Kind {
 // that makes them or, for widgets our layer did not make, Tk's class.
 std::optional<Kind> kind_of(std::string_view type) {
     static const std::map<std::string_view, Kind, std::less<>> kinds = {
-        {"label", Kind::Wrapping},           {"Label", Kind::Wrapping},
-        {"button", Kind::Wrapping},          {"Button", Kind::Wrapping},
-        {"checkbutton", Kind::Wrapping},     {"Checkbutton", Kind::Wrapping},
-        {"radiobutton", Kind::Wrapping},     {"Radiobutton", Kind::Wrapping},
-        {"menubutton", Kind::Wrapping},      {"Menubutton", Kind::Wrapping},
-        {"labelframe", Kind::Plain},         {"Labelframe", Kind::Plain},
-        {"ttk::label", Kind::Wrapping},      {"TLabel", Kind::Wrapping},
-        {"ttk::button", Kind::Plain},        {"TButton", Kind::Plain},
-        {"ttk::checkbutton", Kind::Plain},   {"TCheckbutton", Kind::Plain},
-        {"ttk::radiobutton", Kind::Plain},   {"TRadiobutton", Kind::Plain},
-        {"ttk::menubutton", Kind::Plain},    {"TMenubutton", Kind::Plain},
-        {"ttk::labelframe", Kind::Plain},    {"TLabelframe", Kind::Plain},
-        {"ttk::combobox", Kind::Choices},    {"TCombobox", Kind::Choices},
+        {"label", Kind::Wrapping},         {"Label", Kind::Wrapping},
+        {"button", Kind::Wrapping},        {"Button", Kind::Wrapping},
+        {"checkbutton", Kind::Wrapping},   {"Checkbutton", Kind::Wrapping},
+        {"radiobutton", Kind::Wrapping},   {"Radiobutton", Kind::Wrapping},
+        {"menubutton", Kind::Wrapping},    {"Menubutton", Kind::Wrapping},
+        {"labelframe", Kind::Plain},       {"Labelframe", Kind::Plain},
+        {"ttk::label", Kind::Wrapping},    {"TLabel", Kind::Wrapping},
+        {"ttk::button", Kind::Plain},      {"TButton", Kind::Plain},
+        {"ttk::checkbutton", Kind::Plain}, {"TCheckbutton", Kind::Plain},
+        {"ttk::radiobutton", Kind::Plain}, {"TRadiobutton", Kind::Plain},
+        {"ttk::menubutton", Kind::Plain},  {"TMenubutton", Kind::Plain},
+        {"ttk::labelframe", Kind::Plain},  {"TLabelframe", Kind::Plain},
+        {"ttk::combobox", Kind::Choices},  {"TCombobox", Kind::Choices},
     };
     auto it = kinds.find(type);
     if (it == kinds.end()) return std::nullopt;
@@ -102,7 +102,7 @@ std::string font_at_create(std::string_view type, const tk::Options& opts) {
 }
 
 class Filter : public tk::OptionFilter {
-public:
+  public:
     void options(const tk::Context& ctx, tk::Options& opts) override {
         if (!tk::needs_visual_text()) return;
         switch (ctx.site) {
@@ -139,7 +139,7 @@ public:
         pending_.erase(it);
     }
 
-private:
+  private:
     void widget(const tk::Context& ctx, tk::Options& opts) {
         const std::string_view type =
             ctx.site == tk::Site::Create ? ctx.detail : std::string_view(ctx.widget.type());
@@ -180,7 +180,8 @@ private:
     static void justify_field(std::string_view type, tk::Options& opts) {
         static const std::map<std::string_view, bool, std::less<>> fields = {
             {"entry", true}, {"ttk::entry", true}, {"spinbox", true}, {"ttk::spinbox", true}};
-        if (fields.count(type) && !tk::find(opts, "-justify")) opts.push_back({"-justify", "right"});
+        if (fields.count(type) && !tk::find(opts, "-justify"))
+            opts.push_back({"-justify", "right"});
     }
 
     static std::string font_now(const tk::Widget& w, const tk::Options& opts) {

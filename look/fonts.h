@@ -12,10 +12,10 @@
 namespace theme {
 
 struct Families {
-    std::string regular;    // shown for FONT
-    std::string semibold;   // shown for FONT_SEMIBOLD
+    std::string regular;             // shown for FONT
+    std::string semibold;            // shown for FONT_SEMIBOLD
     bool bold_for_semibold = false;  // no semibold face: the regular one in bold
-    bool native = true;     // FONT itself is installed; nothing is rewritten
+    bool native = true;              // FONT itself is installed; nothing is rewritten
 };
 
 // Picks the families from the installed ones (names as Tk lists them).

@@ -36,10 +36,18 @@ void map(std::string_view style, std::initializer_list<Setting> maps) {
 tk::Obj pad(int h, int v) { return tk::list_obj({std::to_string(h), std::to_string(v)}); }
 
 void root_style() {
-    configure(".", {{"-background", BG},      {"-foreground", TEXT},     {"-fieldbackground", PANEL},
-                    {"-font", font(10)},      {"-bordercolor", LINE},    {"-darkcolor", PANEL},
-                    {"-lightcolor", PANEL},   {"-troughcolor", PANEL},   {"-selectbackground", ACCENT},
-                    {"-selectforeground", ON_ACCENT}, {"-insertcolor", TEXT}, {"-focuscolor", ACCENT},
+    configure(".", {{"-background", BG},
+                    {"-foreground", TEXT},
+                    {"-fieldbackground", PANEL},
+                    {"-font", font(10)},
+                    {"-bordercolor", LINE},
+                    {"-darkcolor", PANEL},
+                    {"-lightcolor", PANEL},
+                    {"-troughcolor", PANEL},
+                    {"-selectbackground", ACCENT},
+                    {"-selectforeground", ON_ACCENT},
+                    {"-insertcolor", TEXT},
+                    {"-focuscolor", ACCENT},
                     {"-arrowcolor", TEXT}});
     map(".", {{"-foreground", states({"disabled", "#6B7080"})}});
 }
@@ -54,33 +62,49 @@ void frames_and_labels() {
 }
 
 void buttons() {
-    configure("TButton", {{"-padding", pad(14, 7)}, {"-background", PANEL2}, {"-foreground", TEXT},
-                          {"-borderwidth", 1}, {"-bordercolor", LINE}, {"-lightcolor", PANEL2},
-                          {"-darkcolor", PANEL2}, {"-relief", "flat"}});
-    map("TButton", {{"-background", states({"disabled", PANEL, "pressed", LINE, "active", "#2F3441"})},
-                    {"-bordercolor", states({"active", MUTED})},
-                    {"-lightcolor", states({"active", "#2F3441"})},
-                    {"-darkcolor", states({"active", "#2F3441"})}});
+    configure("TButton", {{"-padding", pad(14, 7)},
+                          {"-background", PANEL2},
+                          {"-foreground", TEXT},
+                          {"-borderwidth", 1},
+                          {"-bordercolor", LINE},
+                          {"-lightcolor", PANEL2},
+                          {"-darkcolor", PANEL2},
+                          {"-relief", "flat"}});
+    map("TButton",
+        {{"-background", states({"disabled", PANEL, "pressed", LINE, "active", "#2F3441"})},
+         {"-bordercolor", states({"active", MUTED})},
+         {"-lightcolor", states({"active", "#2F3441"})},
+         {"-darkcolor", states({"active", "#2F3441"})}});
 
-    configure("Accent.TButton", {{"-background", ACCENT}, {"-foreground", ON_ACCENT},
-                                 {"-bordercolor", ACCENT}, {"-lightcolor", ACCENT},
-                                 {"-darkcolor", ACCENT}, {"-font", font(10, true)}});
-    map("Accent.TButton",
-        {{"-background", states({"disabled", "#5C5326", "pressed", "#E6BC1F", "active", ACCENT_HOVER})},
-         {"-foreground", states({"disabled", "#A39878"})},
-         {"-bordercolor", states({"active", ACCENT_HOVER})},
-         {"-lightcolor", states({"active", ACCENT_HOVER})},
-         {"-darkcolor", states({"active", ACCENT_HOVER})}});
+    configure("Accent.TButton", {{"-background", ACCENT},
+                                 {"-foreground", ON_ACCENT},
+                                 {"-bordercolor", ACCENT},
+                                 {"-lightcolor", ACCENT},
+                                 {"-darkcolor", ACCENT},
+                                 {"-font", font(10, true)}});
+    map("Accent.TButton", {{"-background", states({"disabled", "#5C5326", "pressed", "#E6BC1F",
+                                                   "active", ACCENT_HOVER})},
+                           {"-foreground", states({"disabled", "#A39878"})},
+                           {"-bordercolor", states({"active", ACCENT_HOVER})},
+                           {"-lightcolor", states({"active", ACCENT_HOVER})},
+                           {"-darkcolor", states({"active", ACCENT_HOVER})}});
 
-    configure("Card.TButton", {{"-padding", pad(12, 12)}, {"-background", PANEL}, {"-bordercolor", LINE},
-                               {"-lightcolor", PANEL}, {"-darkcolor", PANEL}});
+    configure("Card.TButton", {{"-padding", pad(12, 12)},
+                               {"-background", PANEL},
+                               {"-bordercolor", LINE},
+                               {"-lightcolor", PANEL},
+                               {"-darkcolor", PANEL}});
     map("Card.TButton", {{"-background", states({"active", "#2A2614"})},
                          {"-bordercolor", states({"active", ACCENT})},
                          {"-lightcolor", states({"active", "#2A2614"})},
                          {"-darkcolor", states({"active", "#2A2614"})}});
 
-    configure("Ghost.TButton", {{"-padding", pad(10, 5)}, {"-background", SIDE}, {"-bordercolor", SIDE},
-                                {"-lightcolor", SIDE}, {"-darkcolor", SIDE}, {"-foreground", MUTED}});
+    configure("Ghost.TButton", {{"-padding", pad(10, 5)},
+                                {"-background", SIDE},
+                                {"-bordercolor", SIDE},
+                                {"-lightcolor", SIDE},
+                                {"-darkcolor", SIDE},
+                                {"-foreground", MUTED}});
     map("Ghost.TButton", {{"-foreground", states({"active", ACCENT})},
                           {"-background", states({"active", SIDE})},
                           {"-bordercolor", states({"active", SIDE})},
@@ -90,9 +114,15 @@ void buttons() {
 
 void fields() {
     for (std::string_view s : {"TEntry", "TCombobox", "TSpinbox"}) {
-        configure(s, {{"-fieldbackground", PANEL}, {"-foreground", TEXT}, {"-background", PANEL2},
-                      {"-bordercolor", LINE}, {"-lightcolor", PANEL}, {"-darkcolor", PANEL},
-                      {"-padding", 5}, {"-arrowcolor", TEXT}, {"-insertcolor", TEXT}});
+        configure(s, {{"-fieldbackground", PANEL},
+                      {"-foreground", TEXT},
+                      {"-background", PANEL2},
+                      {"-bordercolor", LINE},
+                      {"-lightcolor", PANEL},
+                      {"-darkcolor", PANEL},
+                      {"-padding", 5},
+                      {"-arrowcolor", TEXT},
+                      {"-insertcolor", TEXT}});
         map(s, {{"-bordercolor", states({"focus", ACCENT})},
                 {"-lightcolor", states({"focus", PANEL})},
                 {"-fieldbackground", states({"readonly", PANEL, "disabled", BG})},
@@ -119,8 +149,11 @@ void option_database() {
 
 void choices() {
     for (std::string_view s : {"TCheckbutton", "TRadiobutton"}) {
-        configure(s, {{"-background", BG}, {"-foreground", TEXT}, {"-indicatorbackground", PANEL},
-                      {"-indicatorforeground", ON_ACCENT}, {"-upperbordercolor", LINE},
+        configure(s, {{"-background", BG},
+                      {"-foreground", TEXT},
+                      {"-indicatorbackground", PANEL},
+                      {"-indicatorforeground", ON_ACCENT},
+                      {"-upperbordercolor", LINE},
                       {"-lowerbordercolor", LINE}});
         map(s, {{"-background", states({"active", BG})},
                 {"-indicatorbackground", states({"selected", ACCENT, "pressed", PANEL2})}});
@@ -128,17 +161,28 @@ void choices() {
 }
 
 void trees() {
-    configure("Treeview", {{"-background", PANEL}, {"-fieldbackground", PANEL}, {"-foreground", TEXT},
-                           {"-rowheight", 30}, {"-bordercolor", LINE}, {"-lightcolor", PANEL},
+    configure("Treeview", {{"-background", PANEL},
+                           {"-fieldbackground", PANEL},
+                           {"-foreground", TEXT},
+                           {"-rowheight", 30},
+                           {"-bordercolor", LINE},
+                           {"-lightcolor", PANEL},
                            {"-darkcolor", PANEL}});
     map("Treeview", {{"-background", states({"selected", ACCENT})},
                      {"-foreground", states({"selected", ON_ACCENT})}});
-    configure("Treeview.Heading", {{"-background", PANEL2}, {"-foreground", MUTED}, {"-relief", "flat"},
-                                   {"-bordercolor", LINE}, {"-lightcolor", PANEL2},
-                                   {"-darkcolor", PANEL2}, {"-font", font(10, true)}, {"-padding", 6}});
-    map("Treeview.Heading", {{"-background", states({"active", LINE})},
-                             {"-foreground", states({"active", TEXT})}});
-    configure("Nav.Treeview", {{"-background", SIDE}, {"-fieldbackground", SIDE}, {"-borderwidth", 0},
+    configure("Treeview.Heading", {{"-background", PANEL2},
+                                   {"-foreground", MUTED},
+                                   {"-relief", "flat"},
+                                   {"-bordercolor", LINE},
+                                   {"-lightcolor", PANEL2},
+                                   {"-darkcolor", PANEL2},
+                                   {"-font", font(10, true)},
+                                   {"-padding", 6}});
+    map("Treeview.Heading",
+        {{"-background", states({"active", LINE})}, {"-foreground", states({"active", TEXT})}});
+    configure("Nav.Treeview", {{"-background", SIDE},
+                               {"-fieldbackground", SIDE},
+                               {"-borderwidth", 0},
                                {"-rowheight", 34}});
     map("Nav.Treeview", {{"-background", states({"selected", ACCENT})},
                          {"-foreground", states({"selected", ON_ACCENT})}});
@@ -148,32 +192,47 @@ void trees() {
 }
 
 void notebooks_and_frames() {
-    configure("TNotebook", {{"-background", BG}, {"-bordercolor", LINE},
+    configure("TNotebook", {{"-background", BG},
+                            {"-bordercolor", LINE},
                             {"-tabmargins", tk::list_obj({"2", "4", "2", "0"})}});
-    configure("TNotebook.Tab", {{"-background", PANEL}, {"-foreground", MUTED}, {"-padding", pad(14, 6)},
-                                {"-bordercolor", LINE}, {"-lightcolor", PANEL}, {"-darkcolor", PANEL}});
+    configure("TNotebook.Tab", {{"-background", PANEL},
+                                {"-foreground", MUTED},
+                                {"-padding", pad(14, 6)},
+                                {"-bordercolor", LINE},
+                                {"-lightcolor", PANEL},
+                                {"-darkcolor", PANEL}});
     map("TNotebook.Tab", {{"-background", states({"selected", PANEL2})},
                           {"-foreground", states({"selected", ACCENT})},
                           {"-lightcolor", states({"selected", PANEL2})}});
-    configure("TLabelframe", {{"-background", BG}, {"-bordercolor", LINE}, {"-lightcolor", BG},
-                              {"-darkcolor", BG}});
-    configure("TLabelframe.Label", {{"-background", BG}, {"-foreground", ACCENT},
-                                    {"-font", font(10, true)}});
+    configure(
+        "TLabelframe",
+        {{"-background", BG}, {"-bordercolor", LINE}, {"-lightcolor", BG}, {"-darkcolor", BG}});
+    configure("TLabelframe.Label",
+              {{"-background", BG}, {"-foreground", ACCENT}, {"-font", font(10, true)}});
     configure("TSeparator", {{"-background", LINE}});
 }
 
 void bars() {
     for (std::string_view orient : {"Vertical", "Horizontal"}) {
         std::string o(orient);
-        configure(o + ".TScrollbar", {{"-background", PANEL2}, {"-troughcolor", BG}, {"-bordercolor", BG},
-                                      {"-lightcolor", PANEL2}, {"-darkcolor", PANEL2},
-                                      {"-arrowcolor", MUTED}, {"-gripcount", 0}});
+        configure(o + ".TScrollbar", {{"-background", PANEL2},
+                                      {"-troughcolor", BG},
+                                      {"-bordercolor", BG},
+                                      {"-lightcolor", PANEL2},
+                                      {"-darkcolor", PANEL2},
+                                      {"-arrowcolor", MUTED},
+                                      {"-gripcount", 0}});
         map(o + ".TScrollbar", {{"-background", states({"active", LINE})}});
-        configure(o + ".TProgressbar", {{"-background", ACCENT}, {"-troughcolor", PANEL},
-                                        {"-bordercolor", LINE}, {"-lightcolor", ACCENT},
+        configure(o + ".TProgressbar", {{"-background", ACCENT},
+                                        {"-troughcolor", PANEL},
+                                        {"-bordercolor", LINE},
+                                        {"-lightcolor", ACCENT},
                                         {"-darkcolor", ACCENT}});
-        configure(o + ".TScale", {{"-background", ACCENT}, {"-troughcolor", PANEL2}, {"-bordercolor", LINE},
-                                  {"-lightcolor", ACCENT}, {"-darkcolor", ACCENT}});
+        configure(o + ".TScale", {{"-background", ACCENT},
+                                  {"-troughcolor", PANEL2},
+                                  {"-bordercolor", LINE},
+                                  {"-lightcolor", ACCENT},
+                                  {"-darkcolor", ACCENT}});
     }
 }
 

@@ -17,8 +17,10 @@ void translate_tree_tag(tk::Options& opts) {
     for (auto& o : opts) {
         if (!o.value.is_text()) continue;
         std::optional<std::string_view> dark;
-        if (o.name == "-background") dark = lookup(Map::Bg, o.value.text());
-        else if (o.name == "-foreground") dark = lookup(Map::Fg, o.value.text());
+        if (o.name == "-background")
+            dark = lookup(Map::Bg, o.value.text());
+        else if (o.name == "-foreground")
+            dark = lookup(Map::Fg, o.value.text());
         if (dark) o.value = tk::Value(*dark);
     }
 }
@@ -39,7 +41,7 @@ void darken_on_first_map(const tk::Widget& top) {
 }
 
 class DarkLook : public tk::OptionFilter {
-public:
+  public:
     void options(const tk::Context& ctx, tk::Options& opts) override {
         using tk::Site;
         switch (ctx.site) {

@@ -12,7 +12,7 @@
 namespace platform {
 
 struct HttpsRequest {
-    std::string url;          // must begin with "https://"; anything else fails
+    std::string url;  // must begin with "https://"; anything else fails
     std::string user_agent;
     long connect_timeout_ms = 10000;
     // The transfer fails when no byte arrives for this long.

@@ -16,13 +16,13 @@ namespace platform {
 
 // The program could not be started (not found, not executable, no pipes).
 class ProcessError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The time limit passed; the child and its process group were killed.
 class TimeoutError : public ProcessError {
-public:
+  public:
     using ProcessError::ProcessError;
 };
 
@@ -41,7 +41,7 @@ struct Output {
 // A running child. Destroying it kills its process group if it still runs
 // and reaps it, so no zombie and no stray child is left behind.
 class Child {
-public:
+  public:
     // argv[0] is looked up in PATH when it holds no "/". Throws ProcessError.
     static Child start(const std::vector<std::string>& argv, ErrorSink err = ErrorSink::pipe);
 
@@ -66,7 +66,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit Child(std::unique_ptr<State> s);
     std::unique_ptr<State> s_;
 };

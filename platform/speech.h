@@ -10,7 +10,7 @@
 namespace platform {
 
 class SpeechError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -26,7 +26,7 @@ struct Voice {
 // rate that were set when it was queued. Runs of one engine take turns: a
 // `run` begins only after the one in progress has returned.
 class SpeechEngine {
-public:
+  public:
     virtual ~SpeechEngine() = default;
     // Only voices that can really speak on this machine, in a stable order.
     virtual std::vector<Voice> voices() = 0;

@@ -21,9 +21,12 @@ void append_hex(std::string& out, unsigned char c) {
 std::string form_encode(std::string_view text) {
     std::string out;
     for (unsigned char c : text) {
-        if (unreserved(c)) out += static_cast<char>(c);
-        else if (c == ' ') out += '+';
-        else append_hex(out, c);
+        if (unreserved(c))
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
+        else
+            append_hex(out, c);
     }
     return out;
 }

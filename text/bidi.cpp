@@ -2,8 +2,8 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
-#include <unicode/unorm2.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ushape.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -21,8 +21,8 @@ constexpr size_t kMaxLen = INT32_MAX / 4;
 std::u16string to16(std::string_view s) {
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
-                         nullptr, &err);
+    u_strFromUTF8WithSub(nullptr, 0, &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr,
+                         &err);
     std::u16string out(static_cast<size_t>(n), u'\0');
     err = U_ZERO_ERROR;
     u_strFromUTF8WithSub(out.data(), n, nullptr, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
@@ -109,8 +109,8 @@ std::u16string reorder16(const std::u16string& line, UBiDiLevel level) {
     if (U_FAILURE(err)) return line;
     const uint16_t opts = UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS;
     std::u16string out(line.size(), u'\0');
-    int32_t got = ubidi_writeReordered(b.get(), out.data(), static_cast<int32_t>(out.size()), opts,
-                                       &err);
+    int32_t got =
+        ubidi_writeReordered(b.get(), out.data(), static_cast<int32_t>(out.size()), opts, &err);
     if (U_FAILURE(err)) return line;
     out.resize(static_cast<size_t>(got));
     return out;
@@ -190,8 +190,8 @@ std::vector<std::string> wrap(std::string_view paragraph, double width,
     const std::u16string text = to16(paragraph);
     if (text.empty()) return {std::string()};
     UErrorCode err = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(UBRK_LINE, "ar", text.data(), static_cast<int32_t>(text.size()),
-                                   &err);
+    UBreakIterator* it =
+        ubrk_open(UBRK_LINE, "ar", text.data(), static_cast<int32_t>(text.size()), &err);
     if (U_FAILURE(err)) return {std::string(paragraph)};
     std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> guard(it, ubrk_close);
 

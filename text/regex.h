@@ -10,13 +10,13 @@
 namespace text {
 
 class Regex {
-public:
+  public:
     // Throws std::invalid_argument when the pattern does not compile.
     explicit Regex(std::string_view pattern);
     // Every match replaced with `literal` (taken as plain text).
     std::string replace_all(std::string_view subject, std::string_view literal) const;
 
-private:
+  private:
     struct Code;
     std::shared_ptr<const Code> code_;
 };

@@ -1,7 +1,7 @@
 #include "text/utext.h"
 
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace utext {
@@ -86,8 +86,16 @@ namespace {
 
 bool line_end(char32_t c) {
     switch (c) {
-        case U'\n': case U'\r': case U'\v': case U'\f': case U'\x1c': case U'\x1d':
-        case U'\x1e': case U'\x85': case U'\u2028': case U'\u2029':
+        case U'\n':
+        case U'\r':
+        case U'\v':
+        case U'\f':
+        case U'\x1c':
+        case U'\x1d':
+        case U'\x1e':
+        case U'\x85':
+        case U'\u2028':
+        case U'\u2029':
             return true;
         default:
             return false;

@@ -33,9 +33,7 @@ double text_width(std::string_view text, std::string_view font) {
     return Cmd{"font", "measure", font, "-displayof", ".", text}.run().real();
 }
 
-double pixels(const Value& distance) {
-    return Cmd{"winfo", "fpixels", ".", distance}.run().real();
-}
+double pixels(const Value& distance) { return Cmd{"winfo", "fpixels", ".", distance}.run().real(); }
 
 std::string display_wrapped(std::string_view logical, double width, std::string_view font) {
     if (!needs_visual_text() || !bidi::has_rtl(logical)) return std::string(logical);
@@ -165,7 +163,8 @@ void follow_paragraph_direction(const Widget& text) {
         }
         text.call({"edit", "modified", 0});
     };
-    bind(text.path(), "<<Modified>>", {}, text, [mark](const std::vector<std::string>&) { mark(); });
+    bind(text.path(), "<<Modified>>", {}, text,
+         [mark](const std::vector<std::string>&) { mark(); });
     text.call({"edit", "modified", 1});
     mark();
 }

@@ -37,7 +37,7 @@ struct Context {
 };
 
 class OptionFilter {
-public:
+  public:
     virtual ~OptionFilter() = default;
     // Rewrites an option list in place before Tk sees it.
     virtual void options(const Context& ctx, Options& opts) { (void)ctx, (void)opts; }

@@ -72,9 +72,7 @@ double Obj::real() const {
     return d;
 }
 
-Obj obj(std::string_view s) {
-    return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size())));
-}
+Obj obj(std::string_view s) { return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size()))); }
 Obj obj(long long n) { return Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(n))); }
 Obj obj(double d) { return Obj(Tcl_NewDoubleObj(d)); }
 Obj obj(const Value& v) {
@@ -84,7 +82,8 @@ Obj obj(const Value& v) {
 }
 Obj list_obj(const std::vector<std::string>& items) {
     Obj l(Tcl_NewListObj(0, nullptr));
-    for (const auto& s : items) Tcl_ListObjAppendElement(nullptr, l.get(), obj(std::string_view(s)).get());
+    for (const auto& s : items)
+        Tcl_ListObjAppendElement(nullptr, l.get(), obj(std::string_view(s)).get());
     return l;
 }
 

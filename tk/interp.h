@@ -21,13 +21,13 @@ namespace tk {
 
 // A Tcl error turned into C++: the one way a call into Tcl fails.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // An owned reference to a Tcl object.
 class Obj {
-public:
+  public:
     Obj() = default;
     explicit Obj(Tcl_Obj* p);  // takes a new reference
     Obj(const Obj& o);
@@ -44,7 +44,7 @@ public:
     long long integer() const;              // throws Error when not a whole number
     double real() const;                    // throws Error when not a number
 
-private:
+  private:
     Tcl_Obj* p_ = nullptr;
 };
 
@@ -56,7 +56,7 @@ Obj list_obj(const std::vector<std::string>& items);
 
 // One argument of a command: anything that makes a Tcl object.
 class Arg {
-public:
+  public:
     Arg(const char* s) : o_(obj(std::string_view(s))) {}
     Arg(std::string_view s) : o_(obj(s)) {}
     Arg(const std::string& s) : o_(obj(std::string_view(s))) {}
@@ -67,13 +67,13 @@ public:
     Arg(Obj o) : o_(std::move(o)) {}
     const Obj& get() const { return o_; }
 
-private:
+  private:
     Obj o_;
 };
 
 // A command line of argument objects.
 class Cmd {
-public:
+  public:
     Cmd(std::initializer_list<Arg> args);
     Cmd& operator<<(const Arg& a);
     Cmd& add(const Options& opts);  // names and values in order
@@ -81,7 +81,7 @@ public:
     Obj run() const;
     std::string str() const { return run().str(); }
 
-private:
+  private:
     std::vector<Obj> args_;
 };
 

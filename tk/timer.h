@@ -20,7 +20,7 @@ bool pending(TimerId id);
 
 // A timer that is cancelled when this handle goes.
 class Timer {
-public:
+  public:
     Timer() = default;
     explicit Timer(TimerId id) : id_(id) {}
     Timer(const Timer&) = delete;
@@ -31,7 +31,7 @@ public:
     void cancel();
     TimerId id() const { return id_; }
 
-private:
+  private:
     TimerId id_ = 0;
 };
 

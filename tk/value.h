@@ -11,7 +11,7 @@ namespace tk {
 // One option value: text, a whole number or a real number. Only text values
 // are ever rewritten by the option filters (colours, display texts).
 class Value {
-public:
+  public:
     Value() = default;
     Value(const char* s) : v_(std::string(s)) {}
     Value(std::string s) : v_(std::move(s)) {}
@@ -32,7 +32,7 @@ public:
 
     bool operator==(const Value&) const = default;
 
-private:
+  private:
     std::variant<std::string, long long, double> v_;
 };
 

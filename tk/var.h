@@ -10,7 +10,7 @@ namespace tk {
 
 // A uniquely named global Tcl variable, unset when this object goes.
 class Var {
-public:
+  public:
     explicit Var(const Value& initial = Value(std::string()));
     Var(const Var&) = delete;
     Var& operator=(const Var&) = delete;
@@ -27,7 +27,7 @@ public:
     double get_double() const;
     void set(const Value& v) const;
 
-private:
+  private:
     std::string name_;
 };
 

@@ -219,7 +219,8 @@ std::string command(const Widget& owner, Callback fn) {
 }
 
 std::string command(const Widget& owner, std::function<void()> fn) {
-    return command(owner, Callback([fn = std::move(fn)](const std::vector<std::string>&) { fn(); }));
+    return command(owner,
+                   Callback([fn = std::move(fn)](const std::vector<std::string>&) { fn(); }));
 }
 
 namespace {

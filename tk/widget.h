@@ -15,7 +15,7 @@
 namespace tk {
 
 class Widget {
-public:
+  public:
     Widget() = default;
     Widget(std::string path, std::string type) : path_(std::move(path)), type_(std::move(type)) {}
     // The main window ".".
@@ -52,7 +52,7 @@ public:
 
     bool operator==(const Widget& o) const { return path_ == o.path_; }
 
-private:
+  private:
     std::string path_;
     std::string type_;
 };
@@ -85,7 +85,6 @@ void bind(std::string_view tag, std::string_view event, const std::vector<std::s
 // binding, of this tag or of the tags after it, runs for it.
 using StoppingCallback = std::function<bool(const std::vector<std::string>& args)>;
 void bind_or_stop(std::string_view tag, std::string_view event,
-                  const std::vector<std::string>& fields, const Widget& owner,
-                  StoppingCallback fn);
+                  const std::vector<std::string>& fields, const Widget& owner, StoppingCallback fn);
 
 }  // namespace tk

@@ -14,7 +14,7 @@ inline constexpr std::string_view CAT = "أدوات يومية";
 
 // Reads typed or pasted text aloud with an installed voice at a chosen speed.
 class TextToSpeech {
-public:
+  public:
     static constexpr std::string_view product_id = "TextToSpeech";
     static constexpr std::string_view name = "قارئ النصوص بالصوت";
     static constexpr std::string_view category = CAT;
@@ -30,7 +30,7 @@ public:
     struct Page;
     const std::shared_ptr<Page>& page() const { return page_; }
 
-private:
+  private:
     std::shared_ptr<Page> page_;
 };
 

@@ -29,7 +29,7 @@ inline constexpr const char* FFMPEG_ENV = "QRN_FFMPEG";
 
 // A failed FFmpeg run, or no FFmpeg to run; the message is for the user.
 class FfmpegError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

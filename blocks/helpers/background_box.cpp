@@ -8,9 +8,9 @@ namespace helpers {
 std::shared_ptr<tk::Var> autostart_box(const tk::Widget& parent, std::string_view tool,
                                        std::string_view text) {
     auto var = std::make_shared<tk::Var>(is_autostart(tool) ? "1" : "0");
-    auto box = tk::make(parent, "ttk::checkbutton",
-                        {{"-text", text}, {"-variable", var->name()}, {"-onvalue", "1"},
-                         {"-offvalue", "0"}});
+    auto box = tk::make(
+        parent, "ttk::checkbutton",
+        {{"-text", text}, {"-variable", var->name()}, {"-onvalue", "1"}, {"-offvalue", "0"}});
     box.pack({{"-anchor", "e"}, {"-pady", 4}});
     // The command holds the variable, so the box keeps working when the
     // page drops what this returns.

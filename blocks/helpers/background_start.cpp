@@ -5,8 +5,8 @@
 #include "blocks/background.h"
 #include "host/common.h"
 #include "platform/autostart.h"
-#include "platform/process.h"
 #include "platform/instance_lock.h"
+#include "platform/process.h"
 #include "platform/system.h"
 
 namespace helpers {
@@ -21,7 +21,9 @@ std::string autostart_name(std::string_view tool) {
     return std::string(common::APP_DIR_NAME) + " " + std::string(tool);
 }
 
-bool is_autostart(std::string_view tool) { return platform::autostart_exists(autostart_name(tool)); }
+bool is_autostart(std::string_view tool) {
+    return platform::autostart_exists(autostart_name(tool));
+}
 
 void set_autostart(std::string_view tool, bool on) {
     if (on)
@@ -43,7 +45,9 @@ std::string background_command(std::string_view tool) {
     return platform::command_line(background_argv(tool));
 }
 
-void start_background_now(std::string_view tool) { platform::spawn_detached(background_argv(tool)); }
+void start_background_now(std::string_view tool) {
+    platform::spawn_detached(background_argv(tool));
+}
 
 bool single_instance(std::string_view name) {
     return platform::hold_instance_lock("QRN_" + std::string(name), common::app_dir());

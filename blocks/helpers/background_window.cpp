@@ -51,8 +51,8 @@ tk::Widget toast(const tk::Widget& root, std::string_view title, std::string_vie
     };
     Point at = toast_position(size("screenwidth"), size("screenheight"), size("reqwidth"),
                               size("reqheight"));
-    tk::call({"wm", "geometry", popup.path(),
-              "+" + std::to_string(at.x) + "+" + std::to_string(at.y)});
+    tk::call(
+        {"wm", "geometry", popup.path(), "+" + std::to_string(at.x) + "+" + std::to_string(at.y)});
 
     // The popup's own tag is in the bindings of its labels too, so one
     // binding closes it from anywhere on it.

@@ -6,8 +6,9 @@ namespace helpers {
 void header(const tk::Widget& parent, std::string_view title, std::string_view desc) {
     tk::make(parent, "ttk::label", {{"-text", title}, {"-style", "Title.TLabel"}})
         .pack({{"-anchor", "e"}});
-    tk::make(parent, "ttk::label",
-             {{"-text", desc}, {"-style", "Desc.TLabel"}, {"-wraplength", 640}, {"-justify", "right"}})
+    tk::make(
+        parent, "ttk::label",
+        {{"-text", desc}, {"-style", "Desc.TLabel"}, {"-wraplength", 640}, {"-justify", "right"}})
         .pack({{"-anchor", "e"}, {"-pady", "2 12"}});
 }
 

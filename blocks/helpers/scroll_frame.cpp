@@ -38,11 +38,12 @@ ScrollFrame::ScrollFrame(const tk::Widget& parent) {
     });
     // Only vertical scrolling exists: the content is always as wide as the
     // canvas.
-    tk::bind(canvas_.path(), "<Configure>", {"%w"}, canvas_,
-             [canvas, win](const std::vector<std::string>& a) {
-                 if (!a.empty()) canvas.item(tk::Site::CanvasItem, win, {"itemconfigure", win},
-                                             {{"-width", a[0]}});
-             });
+    tk::bind(
+        canvas_.path(), "<Configure>", {"%w"}, canvas_,
+        [canvas, win](const std::vector<std::string>& a) {
+            if (!a.empty())
+                canvas.item(tk::Site::CanvasItem, win, {"itemconfigure", win}, {{"-width", a[0]}});
+        });
 
     sb.pack({{"-side", "left"}, {"-fill", "y"}});
     canvas_.pack({{"-side", "left"}, {"-fill", "both"}, {"-expand", 1}});
@@ -56,7 +57,8 @@ ScrollFrame::ScrollFrame(const tk::Widget& parent) {
                  if (!over(frame, a) || a.size() < 2) return;
                  long long delta = 0;
                  const std::string& d = a[1];
-                 if (std::from_chars(d.data(), d.data() + d.size(), delta).ec != std::errc()) return;
+                 if (std::from_chars(d.data(), d.data() + d.size(), delta).ec != std::errc())
+                     return;
                  // One notch is 120; C++ division truncates toward zero, so
                  // finer steps of touch pads scroll nothing.
                  scroll(canvas, -(delta / 120));

@@ -1,7 +1,8 @@
+#include "blocks/shell.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
-#include "blocks/shell.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"
@@ -44,14 +45,16 @@ void show_in_folder(const fs::path& p) {
 void open_path(const fs::path& p) {
     fs::path n = normalised(p);
     std::error_code ec;
-    if (!fs::exists(n, ec)) throw std::runtime_error("مفيش ملف أو فولدر اسمه \"" + n.string() + "\"");
+    if (!fs::exists(n, ec))
+        throw std::runtime_error("مفيش ملف أو فولدر اسمه \"" + n.string() + "\"");
     // Absolute, so a name that starts with "-" is never taken for an option.
     platform::desktop_open(n.string());
 }
 
 bool ask(std::string_view title, std::string_view msg) {
-    return tk::message_box({{"-icon", "question"}, {"-type", "yesno"}, {"-title", title},
-                            {"-message", msg}}) == "yes";
+    return tk::message_box(
+               {{"-icon", "question"}, {"-type", "yesno"}, {"-title", title}, {"-message", msg}}) ==
+           "yes";
 }
 
 bool is_admin() {

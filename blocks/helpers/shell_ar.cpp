@@ -1,5 +1,5 @@
-#include "text/bidi.h"
 #include "blocks/shell.h"
+#include "text/bidi.h"
 
 namespace helpers {
 

@@ -31,7 +31,8 @@ bool Font::has_glyph(char32_t c) const { return FT_Get_Char_Index(f_->face, c) !
 
 int Font::text_width(std::string_view utf8) const {
     long width = 0;
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    auto u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
         UChar32 c = u.char32At(i);
         if (FT_Load_Char(f_->face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) == 0)
@@ -57,7 +58,8 @@ Font load(const fs::path& file, int size) {
 }  // namespace
 
 Font font_from(const fs::path& dir, int size, bool bold) {
-    const char* candidates[2] = {bold ? "tahomabd.ttf" : "tahoma.ttf", bold ? "arialbd.ttf" : "arial.ttf"};
+    const char* candidates[2] = {bold ? "tahomabd.ttf" : "tahoma.ttf",
+                                 bold ? "arialbd.ttf" : "arial.ttf"};
     for (const char* name : candidates) {
         std::error_code ec;
         if (fs::exists(dir / name, ec)) return load(dir / name, size);

@@ -58,9 +58,10 @@ int brand_size(double scale) {
 std::optional<std::string> brand_image(const tk::Widget& root, std::string_view kind) {
     try {
         const double ppi = tk::Cmd{"winfo", "fpixels", root.path(), "1i"}.run().real();
-        const std::string file = std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
-        return tk::call({"image", "create", "photo", "-file",
-                         standalone::resource({"brand", file}).string()});
+        const std::string file =
+            std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
+        return tk::call(
+            {"image", "create", "photo", "-file", standalone::resource({"brand", file}).string()});
     } catch (const tk::Error&) {
         return std::nullopt;  // missing or damaged: the caller shows text instead
     }
@@ -76,13 +77,15 @@ tk::Widget _link(const tk::Widget& parent, std::string_view text, const std::str
     } catch (const tk::Error&) {
         // a themed frame has no background option: the window's own colour
     }
-    auto label = tk::make(parent, "label",
-                          {{"-text", text}, {"-bg", bg}, {"-fg", fg},
-                           {"-font", f}, {"-cursor", "hand2"}});
-    tk::bind(label.path(), "<Enter>", {}, label,
-             [label](const std::vector<std::string>&) { label.configure({{"-fg", ACCENT}}); });
-    tk::bind(label.path(), "<Leave>", {}, label,
-             [label, fg](const std::vector<std::string>&) { label.configure({{"-fg", fg}}); });
+    auto label =
+        tk::make(parent, "label",
+                 {{"-text", text}, {"-bg", bg}, {"-fg", fg}, {"-font", f}, {"-cursor", "hand2"}});
+    tk::bind(label.path(), "<Enter>", {}, label, [label](const std::vector<std::string>&) {
+        label.configure({{"-fg", ACCENT}});
+    });
+    tk::bind(label.path(), "<Leave>", {}, label, [label, fg](const std::vector<std::string>&) {
+        label.configure({{"-fg", fg}});
+    });
     tk::bind(label.path(), "<Button-1>", {}, label,
              [url](const std::vector<std::string>&) { open_url(url); });
     return label;
@@ -91,7 +94,8 @@ tk::Widget _link(const tk::Widget& parent, std::string_view text, const std::str
 tk::Widget brand_header(const tk::Widget& root, std::string_view title, std::string_view subtitle) {
     auto bar = tk::make(root, "frame", {{"-bg", SIDE}});
     bar.pack({{"-side", "top"}, {"-fill", "x"}});
-    tk::make(root, "frame", {{"-bg", LINE}, {"-height", 1}}).pack({{"-side", "top"}, {"-fill", "x"}});
+    tk::make(root, "frame", {{"-bg", LINE}, {"-height", 1}})
+        .pack({{"-side", "top"}, {"-fill", "x"}});
 
     tk::Widget logo;
     if (auto img = brand_image(root)) {
@@ -99,8 +103,9 @@ tk::Widget brand_header(const tk::Widget& root, std::string_view title, std::str
         tk::bind(logo.path(), "<Button-1>", {}, logo,
                  [](const std::vector<std::string>&) { open_url(site()); });
     } else {
-        logo = tk::make(bar, "label",
-                        {{"-text", BRAND}, {"-bg", SIDE}, {"-fg", ACCENT}, {"-font", semibold(15)}});
+        logo =
+            tk::make(bar, "label",
+                     {{"-text", BRAND}, {"-bg", SIDE}, {"-fg", ACCENT}, {"-font", semibold(15)}});
     }
     logo.pack({{"-side", "right"}, {"-padx", "10 16"}, {"-pady", 10}});
 
@@ -109,12 +114,16 @@ tk::Widget brand_header(const tk::Widget& root, std::string_view title, std::str
 
     auto names = tk::make(bar, "frame", {{"-bg", SIDE}});
     names.pack({{"-side", "right"}, {"-padx", 14}});
-    tk::make(names, "label",
-             {{"-text", title}, {"-bg", SIDE}, {"-fg", TEXT}, {"-font", semibold(14)}, {"-anchor", "e"}})
+    tk::make(
+        names, "label",
+        {{"-text", title}, {"-bg", SIDE}, {"-fg", TEXT}, {"-font", semibold(14)}, {"-anchor", "e"}})
         .pack({{"-anchor", "e"}});
     if (!subtitle.empty())
         tk::make(names, "label",
-                 {{"-text", subtitle}, {"-bg", SIDE}, {"-fg", MUTED}, {"-font", font(9)},
+                 {{"-text", subtitle},
+                  {"-bg", SIDE},
+                  {"-fg", MUTED},
+                  {"-font", font(9)},
                   {"-anchor", "e"}})
             .pack({{"-anchor", "e"}});
 
@@ -125,7 +134,8 @@ tk::Widget brand_header(const tk::Widget& root, std::string_view title, std::str
         auto donate = tk::make(buttons, "ttk::button",
                                {{"-text", now.donate_label}, {"-style", "Accent.TButton"}});
         // The link current at the press: a refresh since start may have changed it.
-        donate.configure({{"-command", tk::command(donate, [] { open_url(current_links().donate_url); })}});
+        donate.configure(
+            {{"-command", tk::command(donate, [] { open_url(current_links().donate_url); })}});
         donate.pack({{"-side", "left"}, {"-padx", "0 8"}});
     }
     return buttons;
@@ -136,7 +146,8 @@ tk::Widget footer(const tk::Widget& root) { return footer(root, LINKS_POLL); }
 tk::Widget footer(const tk::Widget& root, const Polling& timing) {
     auto bar = tk::make(root, "frame", {{"-bg", SIDE}});
     bar.pack({{"-side", "bottom"}, {"-fill", "x"}});
-    tk::make(root, "frame", {{"-bg", LINE}, {"-height", 1}}).pack({{"-side", "bottom"}, {"-fill", "x"}});
+    tk::make(root, "frame", {{"-bg", LINE}, {"-height", 1}})
+        .pack({{"-side", "bottom"}, {"-fill", "x"}});
 
     const tk::Options quiet = {{"-bg", SIDE}, {"-fg", MUTED}};
     auto label = [&](const std::string& text, int size) {

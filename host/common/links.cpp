@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "host/common.h"
+#include "host/common/refresh.h"
+#include "platform/https.h"
+#include "platform/thread.h"
 #include "text/html_refs.h"
 #include "text/json_text.h"
 #include "text/regex.h"
 #include "text/utext.h"
-#include "host/common/refresh.h"
-#include "platform/https.h"
-#include "platform/thread.h"
 
 namespace common {
 
@@ -81,7 +81,7 @@ CurrentLinks current_links() {
     }
     const auto& label = member(SETTINGS, "donate_label");
     cur.donate_label = label.is_null() || !text::truthy(label) ? std::string(kDefaultDonateLabel)
-                                                          : text::text_form(label);
+                                                               : text::text_form(label);
     return cur;
 }
 
@@ -112,7 +112,8 @@ Page _parse_page(std::string_view html) {
 
 std::string links_page_api() {
     const std::string root = site();
-    return root.empty() ? std::string() : root + "/wp-json/wp/v2/pages?slug=app-links&_fields=content";
+    return root.empty() ? std::string()
+                        : root + "/wp-json/wp/v2/pages?slug=app-links&_fields=content";
 }
 
 bool write_links_cache(const std::filesystem::path& file, const Page& page) {
@@ -126,8 +127,8 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     // A temporary file in the same folder, renamed over the old cache, so a
     // reader sees either the old file or the whole new one.
     std::random_device rd;
-    const auto tmp = file.parent_path() /
-                     ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
+    const auto tmp =
+        file.parent_path() / ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "host/common.h"
-#include "text/json_text.h"
 #include "host/standalone.h"
+#include "text/json_text.h"
 
 #ifndef QRN_BUILD_YEAR
 #error "QRN_BUILD_YEAR comes from the build"
@@ -13,7 +13,8 @@ namespace common {
 namespace {
 
 nlohmann::ordered_json fallback() {
-    return {{"owner_ar", BRAND}, {"owner_en", BRAND_EN}, {"links", nlohmann::ordered_json::array()}};
+    return {
+        {"owner_ar", BRAND}, {"owner_en", BRAND_EN}, {"links", nlohmann::ordered_json::array()}};
 }
 
 nlohmann::ordered_json g_settings = fallback();

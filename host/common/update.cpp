@@ -1,15 +1,15 @@
+#include <unicode/uchar.h>
+
 #include <mutex>
 #include <thread>
 
-#include <unicode/uchar.h>
-
 #include "host/common.h"
-#include "text/json_text.h"
 #include "host/common/polling.h"
-#include "text/utext.h"
 #include "platform/https.h"
 #include "platform/thread.h"
 #include "platform/uri.h"
+#include "text/json_text.h"
+#include "text/utext.h"
 #include "tk/dialogs.h"
 #include "tk/tk.h"
 
@@ -71,13 +71,14 @@ bool tk_question(const tk::Widget& owner, const std::string& title, const std::s
 }
 
 void show_button(const tk::Widget& parent, const std::string& product, const Update& u) {
-    auto button = tk::make(parent, "ttk::button",
-                           {{"-text", kButtonText}, {"-style", "Accent.TButton"}});
+    auto button =
+        tk::make(parent, "ttk::button", {{"-text", kButtonText}, {"-style", "Accent.TButton"}});
     const std::string message = update_message(u);
     button.configure({{"-command", tk::command(button, [button, product, message] {
-                           const bool yes = question()
-                                                ? question()(button, std::string(kQuestionTitle), message)
-                                                : tk_question(button, std::string(kQuestionTitle), message);
+                           const bool yes =
+                               question()
+                                   ? question()(button, std::string(kQuestionTitle), message)
+                                   : tk_question(button, std::string(kQuestionTitle), message);
                            if (yes) open_url(download_url(product));
                        })}});
     button.pack({{"-side", "left"}, {"-padx", "0 8"}});
@@ -101,7 +102,8 @@ void look(const tk::Widget& parent, const std::shared_ptr<Slot>& slot, const std
 }  // namespace
 
 std::strong_ordering Whole::operator<=>(const Whole& o) const {
-    if (negative != o.negative) return negative ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (negative != o.negative)
+        return negative ? std::strong_ordering::less : std::strong_ordering::greater;
     auto by_size = digits.size() <=> o.digits.size();
     auto mag = by_size != 0 ? by_size : digits.compare(o.digits) <=> 0;
     return negative ? 0 <=> mag : mag;
@@ -124,7 +126,8 @@ VersionList _vtuple(const nlohmann::ordered_json& value) {
 
 std::string to_string(const VersionList& v) {
     std::string s;
-    for (const Whole& w : v) s += (s.empty() ? "" : ".") + std::string(w.negative ? "-" : "") + w.digits;
+    for (const Whole& w : v)
+        s += (s.empty() ? "" : ".") + std::string(w.negative ? "-" : "") + w.digits;
     return s;
 }
 
@@ -153,8 +156,9 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
     nlohmann::ordered_json version = data.contains("version") ? field("version") : "0";
     if (!(_vtuple(version) > _vtuple(std::string(current)))) return std::nullopt;
     const auto notes = field("notes");
-    return Update{utext::prefix(text::text_form(version), kMaxVersion),
-                  text::truthy(notes) ? utext::prefix(text::text_form(notes), kMaxNotes) : std::string()};
+    return Update{
+        utext::prefix(text::text_form(version), kMaxVersion),
+        text::truthy(notes) ? utext::prefix(text::text_form(notes), kMaxNotes) : std::string()};
 }
 
 std::string download_url(std::string_view product) {
@@ -162,8 +166,8 @@ std::string download_url(std::string_view product) {
 }
 
 std::string update_message(const Update& u) {
-    std::string m = "فيه نسخة جديدة من البرنامج (" + u.version + ") — إنت عندك " +
-                    std::string(VERSION) + ".";
+    std::string m =
+        "فيه نسخة جديدة من البرنامج (" + u.version + ") — إنت عندك " + std::string(VERSION) + ".";
     if (!u.notes.empty()) m += "\n\nالجديد:\n" + u.notes;
     m += "\n\nحمّلها من موقع زورفان وشغّلها مكان القديمة. بياناتك وإعداداتك مش هتضيع.";
     m += "\n\nأفتح صفحة التحميل؟";

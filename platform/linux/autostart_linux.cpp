@@ -42,12 +42,23 @@ std::string escape_value(std::string_view v) {
     for (size_t i = 0; i < v.size(); ++i) {
         char c = v[i];
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case ' ': out += i == 0 ? "\\s" : " "; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case ' ':
+                out += i == 0 ? "\\s" : " ";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -78,9 +89,9 @@ std::string exec_arg(std::string_view arg, bool quote) {
 
 std::string command_line(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].find('=') != std::string::npos)
-        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
-                                "a sign-in entry cannot start " +
-                                    (argv.empty() ? std::string("nothing") : argv[0]));
+        throw std::system_error(
+            std::make_error_code(std::errc::invalid_argument),
+            "a sign-in entry cannot start " + (argv.empty() ? std::string("nothing") : argv[0]));
     std::string line;
     for (size_t i = 0; i < argv.size(); ++i) {
         if (i) line += ' ';
@@ -95,13 +106,18 @@ bool autostart_exists(std::string_view name) {
 }
 
 void autostart_add(std::string_view name, const std::vector<std::string>& argv) {
-    std::string text = "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=" + escape_value(name) + "\n"
-                       "Exec=" + escape_value(command_line(argv)) + "\n"
-                       "Terminal=false\n"
-                       "NoDisplay=true\n"
-                       "X-GNOME-Autostart-enabled=true\n";
+    std::string text =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=" +
+        escape_value(name) +
+        "\n"
+        "Exec=" +
+        escape_value(command_line(argv)) +
+        "\n"
+        "Terminal=false\n"
+        "NoDisplay=true\n"
+        "X-GNOME-Autostart-enabled=true\n";
     auto path = entry_path(name);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

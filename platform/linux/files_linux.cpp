@@ -17,7 +17,7 @@ namespace {
 
 // A file descriptor closed on every path out.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -33,7 +33,7 @@ public:
         return r == 0 ? 0 : errno;
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -25,7 +25,7 @@ namespace {
 
 // An owned file descriptor.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& o) noexcept : fd_(o.release()) {}
@@ -42,7 +42,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -52,7 +52,8 @@ struct Pipe {
 
 Pipe make_pipe() {
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) throw ProcessError(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(p, O_CLOEXEC) != 0)
+        throw ProcessError(std::string("pipe: ") + std::strerror(errno));
     return {Fd(p[0]), Fd(p[1])};
 }
 
@@ -120,7 +121,7 @@ struct Child::State {
     bool reaped = false;
     int status = 0;
     Fd out, err, err_file;
-    std::string buf;       // standard output read but not yet returned as a line
+    std::string buf;  // standard output read but not yet returned as a line
     bool out_eof = false;
     bool skip_lf = false;  // the last line ended in "\r": a "\n" next belongs to it
 
@@ -173,8 +174,8 @@ Child Child::start(const std::vector<std::string>& argv, ErrorSink err) {
     posix_spawn_file_actions_adddup2(&setup.fa, err_target->get(), 2);
     // Its own process group, so a kill reaches what it starts as well.
     posix_spawnattr_setpgroup(&setup.attr, 0);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(
+        &setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     s->pid = spawn(argv, setup);
     s->out = std::move(out.read);
     s->err = std::move(err_pipe.read);
@@ -224,7 +225,8 @@ Output Child::collect(std::optional<double> timeout_s) {
         // Clamp before converting: a huge or non-finite limit means none.
         double secs = *timeout_s;
         if (secs >= 0 && secs < 1e7)
-            deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(secs * 1000));
+            deadline =
+                Clock::now() + std::chrono::milliseconds(static_cast<long long>(secs * 1000));
     }
     auto remaining_ms = [&]() -> int {
         if (!deadline) return -1;
@@ -234,8 +236,8 @@ Output Child::collect(std::optional<double> timeout_s) {
     auto time_out = [&] {
         kill_group();
         s.try_reap(true);
-        throw TimeoutError("البرنامج طوّل أكتر من " + std::to_string(static_cast<long long>(*timeout_s)) +
-                           " ثانية ووقفناه");
+        throw TimeoutError("البرنامج طوّل أكتر من " +
+                           std::to_string(static_cast<long long>(*timeout_s)) + " ثانية ووقفناه");
     };
     if (s.out_eof) s.out.reset();
     while (s.out || s.err) {
@@ -254,8 +256,10 @@ Output Child::collect(std::optional<double> timeout_s) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char chunk[8192];
             ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
-            if (got > 0) sinks[i]->append(chunk, static_cast<size_t>(got));
-            else if (got == 0 || errno != EINTR) owners[i]->reset();
+            if (got > 0)
+                sinks[i]->append(chunk, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                owners[i]->reset();
         }
     }
     s.out_eof = true;
@@ -308,7 +312,8 @@ namespace linux_impl {
 pid_t spawn_quiet(const std::vector<std::string>& argv) {
     SpawnSetup setup;
     for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&setup.fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
     posix_spawnattr_setflags(&setup.attr,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     return spawn(argv, setup);

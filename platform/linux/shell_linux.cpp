@@ -49,13 +49,14 @@ void file_manager_show(const std::vector<std::string>& uris) {
     DbusError err;
     // A private connection: nothing is shared with other users of the bus
     // in this process, and it is closed when we are done.
-    std::unique_ptr<DBusConnection, ConnectionCloser> bus(dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
+    std::unique_ptr<DBusConnection, ConnectionCloser> bus(
+        dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
     if (!bus) throw std::runtime_error(err.text());
     dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
 
     std::unique_ptr<DBusMessage, MessageUnref> msg(dbus_message_new_method_call(
-        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems"));
+        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems"));
     if (!msg) throw std::runtime_error("out of memory");
     DBusMessageIter args, array;
     dbus_message_iter_init_append(msg.get(), &args);
@@ -68,8 +69,8 @@ void file_manager_show(const std::vector<std::string>& uris) {
     const char* startup_id = "";
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup_id);
 
-    std::unique_ptr<DBusMessage, MessageUnref> reply(
-        dbus_connection_send_with_reply_and_block(bus.get(), msg.get(), SHOW_ITEMS_TIMEOUT_MS, &err.e));
+    std::unique_ptr<DBusMessage, MessageUnref> reply(dbus_connection_send_with_reply_and_block(
+        bus.get(), msg.get(), SHOW_ITEMS_TIMEOUT_MS, &err.e));
     if (!reply) throw std::runtime_error(err.text());
 }
 
@@ -143,7 +144,8 @@ std::vector<std::string> terminal_running(const std::string& script) {
         {"xterm", "-e"},
     };
     for (const auto& t : terminals) {
-        if (auto p = find_program(t.program)) return {p->string(), t.run_flag, "/bin/sh", "-c", script};
+        if (auto p = find_program(t.program))
+            return {p->string(), t.run_flag, "/bin/sh", "-c", script};
     }
     return {};
 }
@@ -158,7 +160,8 @@ std::optional<std::filesystem::path> system_arabic_font(bool bold) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return std::nullopt;
     std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config_owner(config, FcConfigDestroy);
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pat(FcPatternCreate(), FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pat(FcPatternCreate(),
+                                                                FcPatternDestroy);
     FcPatternAddString(pat.get(), FC_LANG, reinterpret_cast<const FcChar8*>("ar"));
     FcPatternAddInteger(pat.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);

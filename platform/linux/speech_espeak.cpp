@@ -126,7 +126,7 @@ int on_samples(short* wav, int count, espeak_EVENT*) {
 
 // The process's one espeak-ng.
 class Espeak {
-public:
+  public:
     // Starts espeak-ng on first use; a failure is raised and the next call
     // tries again. Never destroyed: a reading worker may still be inside
     // it while the program exits.
@@ -142,7 +142,7 @@ public:
     int sample_rate = 0;
     std::vector<Listed> voices;
 
-private:
+  private:
     Espeak() {
         espeak_ng_InitializePath(nullptr);
         espeak_ng_ERROR_CONTEXT ctx = nullptr;
@@ -189,7 +189,7 @@ struct Job {
 };
 
 class EspeakEngine final : public SpeechEngine {
-public:
+  public:
     EspeakEngine() : espeak_(Espeak::get()) {}
     ~EspeakEngine() override { stop(); }
 
@@ -243,7 +243,7 @@ public:
         queue_.clear();
     }
 
-private:
+  private:
     void queue(const std::string& text, std::optional<std::string> wav_path) {
         std::lock_guard lock(mutex_);
         queue_.push_back({text, std::move(wav_path), voice_, rate_});
@@ -259,7 +259,8 @@ private:
         {
             std::lock_guard lock(espeak_.lock);
             espeak_ng_STATUS st = espeak_ng_SetVoiceByName(job.voice.c_str());
-            if (st != ENS_OK) throw SpeechError("cannot use voice " + job.voice + ": " + status_text(st));
+            if (st != ENS_OK)
+                throw SpeechError("cannot use voice " + job.voice + ": " + status_text(st));
             espeak_ng_SetParameter(espeakRATE, job.rate, 0);
             t_synthesis = &s;
             st = espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
@@ -272,7 +273,7 @@ private:
     }
 
     Espeak& espeak_;
-    std::mutex mutex_;  // voice_, rate_, queue_ and changes of generation_
+    std::mutex mutex_;          // voice_, rate_, queue_ and changes of generation_
     std::string voice_ = "en";  // espeak-ng's own default
     int rate_ = espeakRATE_NORMAL;
     std::vector<Job> queue_;

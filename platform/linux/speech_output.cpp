@@ -18,7 +18,7 @@ namespace {
 constexpr pa_usec_t TARGET_LATENCY_US = 100'000;
 
 class Player final : public Output {
-public:
+  public:
     explicit Player(int sample_rate) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sample_rate), 1};
         pa_buffer_attr attr{};
@@ -52,7 +52,7 @@ public:
             throw SpeechError(std::string("sound playback failed: ") + pa_strerror(err));
     }
 
-private:
+  private:
     pa_simple* s_ = nullptr;
 };
 
@@ -81,7 +81,7 @@ void wav_header(unsigned char (&h)[44], uint32_t sample_rate, uint32_t data_byte
 }
 
 class WavFile final : public Output {
-public:
+  public:
     WavFile(const std::string& path, int sample_rate)
         : path_(path), rate_(static_cast<uint32_t>(sample_rate)) {
         if (!f_) fail();
@@ -100,12 +100,13 @@ public:
         // A RIFF size field holds at most 4 GiB; speech never comes near.
         unsigned char h[44];
         wav_header(h, rate_, static_cast<uint32_t>(bytes_));
-        if (std::fseek(f_.get(), 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f_.get()) != sizeof h)
+        if (std::fseek(f_.get(), 0, SEEK_SET) != 0 ||
+            std::fwrite(h, 1, sizeof h, f_.get()) != sizeof h)
             fail();
         if (std::fclose(f_.release()) != 0) fail();
     }
 
-private:
+  private:
     [[noreturn]] void fail() const {
         throw SpeechError("cannot write " + path_ + ": " + std::strerror(errno));
     }
@@ -118,7 +119,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> open_player(int sample_rate) { return std::make_unique<Player>(sample_rate); }
+std::unique_ptr<Output> open_player(int sample_rate) {
+    return std::make_unique<Player>(sample_rate);
+}
 
 std::unique_ptr<Output> open_wav(const std::string& path, int sample_rate) {
     return std::make_unique<WavFile>(path, sample_rate);

@@ -9,7 +9,7 @@ namespace platform::speech_output {
 
 // 16-bit mono samples at one sample rate. Failures are SpeechError.
 class Output {
-public:
+  public:
     virtual ~Output() = default;
     virtual void write(const short* samples, std::size_t count) = 0;
     // Completes the output: lets played sound finish, or drops what is

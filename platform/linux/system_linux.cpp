@@ -1,5 +1,5 @@
-#include <unistd.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>

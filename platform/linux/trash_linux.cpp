@@ -104,7 +104,8 @@ bool move_to_trash(const fs::path& absolute) {
     fs::path home_trash = data_home() / "Trash";
     fs::path trash = home_trash;
     if (device_of(data_home()) != st.st_dev) {
-        trash = mount_top(absolute.parent_path(), st.st_dev) / (".Trash-" + std::to_string(::getuid()));
+        trash =
+            mount_top(absolute.parent_path(), st.st_dev) / (".Trash-" + std::to_string(::getuid()));
     }
     if (!make_private_dir(trash / "files") || !make_private_dir(trash / "info")) return false;
 

@@ -20,8 +20,7 @@ bool run_guarded(Display* d, void (*fn)(Display*, void*), void* ctx);
 template <class Fn>
 bool guarded(Display* d, Fn&& fn) {
     return run_guarded(
-        d, [](Display* dd, void* c) { (*static_cast<Fn*>(c))(dd); },
-        static_cast<void*>(&fn));
+        d, [](Display* dd, void* c) { (*static_cast<Fn*>(c))(dd); }, static_cast<void*>(&fn));
 }
 
 }  // namespace platform::x11

@@ -27,7 +27,7 @@ struct LogLine {
 };
 
 class BackgroundProcess : public ::testing::Test {
-protected:
+  protected:
     ScratchEnv env;
     std::filesystem::path log_path = env.dir() / "probe.log";
     std::vector<pid_t> started;  // whatever ran in the background, killed at the end
@@ -136,8 +136,9 @@ TEST_F(BackgroundProcess, TheSignInEntryStartsTheProgramFromAnOddPath) {
     const std::string text = read_bytes(entry);
     // Quoted for the command line, then every backslash doubled once more
     // for the entry's string value.
-    const std::string exec = "Exec=\"" + base +
-                             R"(/my apps \\"q\\" \\$HOME \\`x\\` back\\\\slash/bg tool" --background BgProbe)";
+    const std::string exec =
+        "Exec=\"" + base +
+        R"(/my apps \\"q\\" \\$HOME \\`x\\` back\\\\slash/bg tool" --background BgProbe)";
     EXPECT_NE(text.find("\n" + exec + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nName=Brixmont BgProbe\n"), std::string::npos) << text;
 
@@ -166,8 +167,9 @@ TEST_F(BackgroundProcess, TheCheckBoxSwitchesTheEntryAndStartsOneCopy) {
     };
     EXPECT_EQ(box_values(), (std::vector<std::string>{"0", "1", "0", "1"}));
     EXPECT_TRUE(std::filesystem::exists(env.config() / "autostart" / "Brixmont-BgProbe.desktop"));
-    ASSERT_TRUE(wait_for([&] { return with_word("running").size() + with_word("busy").size() == 2; }))
-        << read_bytes(log_path);
+    ASSERT_TRUE(wait_for([&] {
+        return with_word("running").size() + with_word("busy").size() == 2;
+    })) << read_bytes(log_path);
     EXPECT_EQ(with_word("running").size(), 1u);
     EXPECT_EQ(with_word("busy").size(), 1u);
     EXPECT_TRUE(alive(with_word("running")[0].pid));

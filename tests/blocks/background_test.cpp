@@ -1,4 +1,6 @@
 // Sign-in entries, command lines and the one-copy-per-job guard.
+#include "blocks/background.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -6,7 +8,6 @@
 
 #include <system_error>
 
-#include "blocks/background.h"
 #include "platform/autostart.h"
 #include "platform/system.h"
 #include "tests/support/scratch_env.h"
@@ -18,9 +19,11 @@ using testing_support::write_bytes;
 namespace {
 
 class Background : public ::testing::Test {
-protected:
+  protected:
     ScratchEnv env;
-    std::filesystem::path entry() const { return env.config() / "autostart" / "Brixmont-BgProbe.desktop"; }
+    std::filesystem::path entry() const {
+        return env.config() / "autostart" / "Brixmont-BgProbe.desktop";
+    }
 };
 
 TEST(CommandLine, QuotesWhatTheEntryFormReserves) {
@@ -48,7 +51,8 @@ TEST_F(Background, CommandsNameThisProgramAndTheTool) {
     const std::string exe = platform::executable_path().string();
     ASSERT_EQ(exe.find_first_of(" \"$\\`%="), std::string::npos) << "the test needs a plain path";
     EXPECT_EQ(helpers::app_command(), "\"" + exe + "\"");
-    EXPECT_EQ(helpers::background_command("PrayerTimes"), "\"" + exe + "\" --background PrayerTimes");
+    EXPECT_EQ(helpers::background_command("PrayerTimes"),
+              "\"" + exe + "\" --background PrayerTimes");
     EXPECT_EQ(helpers::background_argv("PrayerTimes"),
               (std::vector<std::string>{exe, "--background", "PrayerTimes"}));
     EXPECT_EQ(helpers::autostart_name("PrayerTimes"), "Brixmont PrayerTimes");
@@ -62,10 +66,12 @@ TEST_F(Background, AutostartEntryRoundTrip) {
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Brixmont BgProbe\n"
-              "Exec=\"" + platform::executable_path().string() + "\" --background BgProbe\n"
-              "Terminal=false\n"
-              "NoDisplay=true\n"
-              "X-GNOME-Autostart-enabled=true\n");
+              "Exec=\"" +
+                  platform::executable_path().string() +
+                  "\" --background BgProbe\n"
+                  "Terminal=false\n"
+                  "NoDisplay=true\n"
+                  "X-GNOME-Autostart-enabled=true\n");
     // Switching on again replaces the entry; other tools have their own.
     helpers::set_autostart("BgProbe", true);
     EXPECT_FALSE(helpers::is_autostart("Other"));
@@ -128,7 +134,8 @@ TEST_F(Background, ALockThatCannotBeMadeLetsTheCopyRun) {
     ::setenv("XDG_RUNTIME_DIR", (env.dir() / "missing").c_str(), 1);
     write_bytes(env.app_dir() / "QRN_x.lock", "");
     std::filesystem::remove(env.app_dir() / "QRN_x.lock");
-    std::filesystem::create_directories(env.app_dir() / "QRN_x.lock");  // a folder: cannot be opened
+    std::filesystem::create_directories(env.app_dir() /
+                                        "QRN_x.lock");  // a folder: cannot be opened
     EXPECT_TRUE(helpers::single_instance("x"));
 }
 

@@ -1,3 +1,5 @@
+#include "blocks/data_store.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,7 +13,6 @@
 #include <random>
 #include <system_error>
 
-#include "blocks/data_store.h"
 #include "tests/support/scratch_env.h"
 
 using helpers::Json;
@@ -22,7 +23,7 @@ using testing_support::write_bytes;
 namespace {
 
 class DataStore : public ::testing::Test {
-protected:
+  protected:
     ScratchEnv env;
     std::filesystem::path file(const std::string& name) const { return env.data_dir() / name; }
 };
@@ -237,7 +238,8 @@ TEST_F(DataStore, AnUnreadableFileGivesTheDefault) {
     std::filesystem::permissions(env.dir(), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
     for (const auto& p : {env.config(), env.app_dir(), env.data_dir()})
-        std::filesystem::permissions(p, std::filesystem::perms::all, std::filesystem::perm_options::add);
+        std::filesystem::permissions(p, std::filesystem::perms::all,
+                                     std::filesystem::perm_options::add);
     std::filesystem::permissions(file("u.json"), std::filesystem::perms::none);
     int status = in_child([] {
         if (int r = as_plain_user()) return r;
@@ -271,9 +273,9 @@ TEST_F(DataStore, AKilledWriterNeverLeavesAPartialFile) {
     auto t0 = std::chrono::steady_clock::now();
     helpers::save_json("k.json", large);
     helpers::save_json("k.json", small);
-    auto pair_us = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - t0)
-                       .count();
+    auto pair_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     std::mt19937 rng(12345);
     std::uniform_int_distribution<long long> delay_us(0, std::max<long long>(200, 2 * pair_us));
 

@@ -37,13 +37,12 @@ TEST(Human, PicksTheUnitBeforeRounding) {
 
 TEST(Human, RoundsTheExactValueHalfToEven) {
     const Case cases[] = {
-        {0.25, "0.2"},   // exact tie: even digit
-        {0.75, "0.8"},   // exact tie: even digit
-        {0.35, "0.3"},   // stored as 0.34999...
-        {0.05, "0.1"},   // stored as 0.05000000000000000277
+        {0.25, "0.2"},     // exact tie: even digit
+        {0.75, "0.8"},     // exact tie: even digit
+        {0.35, "0.3"},     // stored as 0.34999...
+        {0.05, "0.1"},     // stored as 0.05000000000000000277
         {99.95, "100.0"},  // stored as 99.9500000000000028
-        {1024 * 2.25, "2.2"},
-        {1024 * 2.75, "2.8"},
+        {1024 * 2.25, "2.2"}, {1024 * 2.75, "2.8"},
     };
     for (const auto& c : cases) {
         std::string got = helpers::human(c.in);

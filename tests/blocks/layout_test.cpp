@@ -6,7 +6,7 @@
 namespace {
 
 class Layout : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_support::start_tk(); }
     tk::Widget root = tk::Widget::root();
     static int x(const tk::Widget& w) { return std::stoi(tk::call({"winfo", "x", w.path()})); }
@@ -33,15 +33,17 @@ TEST_F(Layout, LabeledPairsLineUpFromTheRight) {
     EXPECT_EQ(eb.cget("-justify"), "left");
     EXPECT_EQ(pack_opt(ea, "-padx"), "6 14");
 
-    ASSERT_TRUE(testing_support::pump_until(
-        [&] { return tk::call({"winfo", "ismapped", eb.path()}) == "1"; }));
+    ASSERT_TRUE(testing_support::pump_until([&] {
+        return tk::call({"winfo", "ismapped", eb.path()}) == "1";
+    }));
     auto kids = r.children();  // label a, entry a, label b, entry b
     ASSERT_EQ(kids.size(), 4u);
     EXPECT_GT(x(kids[0]), x(kids[1]));
     EXPECT_GT(x(kids[1]), x(kids[2]));
     EXPECT_GT(x(kids[2]), x(kids[3]));
     // 14 pixels between a label and its entry.
-    EXPECT_EQ(x(kids[0]) - (x(kids[1]) + std::stoi(tk::call({"winfo", "width", kids[1].path()}))), 14);
+    EXPECT_EQ(x(kids[0]) - (x(kids[1]) + std::stoi(tk::call({"winfo", "width", kids[1].path()}))),
+              14);
 }
 
 TEST_F(Layout, HeaderAndStatusLine) {

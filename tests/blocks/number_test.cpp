@@ -37,9 +37,9 @@ TEST(ParseNumber, AcceptsNumbersInAnyDecimalDigits) {
         {"\u0661\u0665\u0660\u0660", 1500},  // Arabic-Indic
         {"\u06f1\u06f5\u06f0\u06f0", 1500},  // Extended Arabic-Indic
         {"\u0661,\u0665\u0660\u0660", 1500},
-        {"\u0967\u0968", 12},                // Devanagari
-        {"\uff11\uff12.\uff15", 12.5},       // fullwidth
-        {"1\u0665", 15},                     // scripts mixed
+        {"\u0967\u0968", 12},           // Devanagari
+        {"\uff11\uff12.\uff15", 12.5},  // fullwidth
+        {"1\u0665", 15},                // scripts mixed
         {"\u0661e\u0663", 1000},
         {"\u0661_\u0660\u0660\u0660", 1000},
         {"0.00001e310", 1e305},
@@ -53,28 +53,61 @@ TEST(ParseNumber, AcceptsNumbersInAnyDecimalDigits) {
 
 TEST(ParseNumber, RejectsEverythingElse) {
     const char* const bad[] = {
-        "",      ",,,",  " , ",   "12abc", "abc",     "1 000",  "1.2.3", "0x10",  "0X1A",
-        "1e",    "e5",   "1e+",   ".",     "+",       "-",      "--7",   "+-7",   "1__0",
-        "_1",    "1_",   "1_.5",  "1._5",  "1e_5",    "1_e5",   "infinit", "nan1", "in f",
-        "nan()", "inf5", "1e5.5", "\u22125",  // minus sign U+2212
-        "\u0661\u066b\u0665",          // Arabic decimal separator
+        "",
+        ",,,",
+        " , ",
+        "12abc",
+        "abc",
+        "1 000",
+        "1.2.3",
+        "0x10",
+        "0X1A",
+        "1e",
+        "e5",
+        "1e+",
+        ".",
+        "+",
+        "-",
+        "--7",
+        "+-7",
+        "1__0",
+        "_1",
+        "1_",
+        "1_.5",
+        "1._5",
+        "1e_5",
+        "1_e5",
+        "infinit",
+        "nan1",
+        "in f",
+        "nan()",
+        "inf5",
+        "1e5.5",
+        "\u22125",                         // minus sign U+2212
+        "\u0661\u066b\u0665",              // Arabic decimal separator
         "\u0661\u066c\u0665\u0660\u0660",  // Arabic thousands separator
-        "1\u060c5",                    // Arabic comma
-        "\u00b2",                      // superscript two is not a decimal digit
-        "\u0665\u0660%",               // trailing percent sign
-        "\u200b1",                     // zero-width space is not white space
-        "\xff\x31",                    // not UTF-8
-        "1\xc0\x80",                   // Tcl's encoded NUL
+        "1\u060c5",                        // Arabic comma
+        "\u00b2",                          // superscript two is not a decimal digit
+        "\u0665\u0660%",                   // trailing percent sign
+        "\u200b1",                         // zero-width space is not white space
+        "\xff\x31",                        // not UTF-8
+        "1\xc0\x80",                       // Tcl's encoded NUL
     };
     for (const char* s : bad) EXPECT_FALSE(helpers::parse_number(s).has_value()) << s;
 }
 
 TEST(ParseNumber, InfinitiesNansAndValuesOutOfRange) {
     const Case cases[] = {
-        {"inf", INF},           {"-Infinity", -INF},   {"+iNf", INF},
-        {"INFINITY", INF},      {"1e999", INF},        {"-1e999", -INF},
+        {"inf", INF},
+        {"-Infinity", -INF},
+        {"+iNf", INF},
+        {"INFINITY", INF},
+        {"1e999", INF},
+        {"-1e999", -INF},
         {"1e99999999999999999999", INF},
-        {"1e-999", 0},          {"123456789e-400", 0}, {"-1e-999", -0.0},
+        {"1e-999", 0},
+        {"123456789e-400", 0},
+        {"-1e-999", -0.0},
     };
     for (const auto& c : cases) {
         auto got = helpers::parse_number(c.in);
@@ -93,7 +126,7 @@ TEST(ParseNumber, InfinitiesNansAndValuesOutOfRange) {
 }
 
 class Num : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_support::start_tk(); }
 };
 
@@ -104,8 +137,8 @@ TEST_F(Num, ReadsTheVariableOrGivesTheDefault) {
         double def;
         double out;
     } cases[] = {
-        {"1,500", 0, 1500}, {"", 0, 0}, {"", 2.5, 2.5}, {"12abc", 9, 9}, {" 7 ", 0, 7},
-        {"\u0661\u0665\u0660\u0660", 0, 1500},
+        {"1,500", 0, 1500}, {"", 0, 0},    {"", 2.5, 2.5},
+        {"12abc", 9, 9},    {" 7 ", 0, 7}, {"\u0661\u0665\u0660\u0660", 0, 1500},
     };
     for (const auto& c : cases) {
         v.set(c.text);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "blocks/helpers.h"
-#include "tk/display.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 namespace {
 
@@ -11,12 +11,13 @@ using Strings = std::vector<std::string>;
 // Stands in for Tk's dialogs: each one records how it was called and
 // answers with ::answer (empty: the user cancelled).
 class Pickers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing_support::start_tk();
         for (const char* dialog : {"tk_chooseDirectory", "tk_getOpenFile", "tk_getSaveFile"})
-            tk::call({"proc", dialog, "args",
-                      "set ::called [linsert $args 0 [lindex [info level 0] 0]]; return $::answer"});
+            tk::call(
+                {"proc", dialog, "args",
+                 "set ::called [linsert $args 0 [lindex [info level 0] 0]]; return $::answer"});
     }
     tk::Widget root = tk::Widget::root();
 

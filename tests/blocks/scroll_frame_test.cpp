@@ -8,7 +8,7 @@ namespace {
 using testing_support::pump_until;
 
 class ScrollFrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing_support::start_tk();
         tk::call({"wm", "geometry", ".", "600x300"});
@@ -60,7 +60,8 @@ TEST_F(ScrollFrameTest, CanvasCarriesTheInnerFrameAtFullWidth) {
     EXPECT_EQ(c.cget("-scrollregion"), c.call({"bbox", "all"}).str());
     tk::call({"wm", "geometry", ".", "500x300"});
     ASSERT_TRUE(pump_until([&] {
-        return c.call({"itemcget", sf.win(), "-width"}).str() == tk::call({"winfo", "width", c.path()});
+        return c.call({"itemcget", sf.win(), "-width"}).str() ==
+               tk::call({"winfo", "width", c.path()});
     }));
     const std::string before = c.cget("-scrollregion");
     for (int i = 0; i < 10; ++i) helpers::row(sf.inner(), 20);
@@ -71,7 +72,8 @@ TEST_F(ScrollFrameTest, CanvasCarriesTheInnerFrameAtFullWidth) {
     auto kids = sf.frame().children();
     ASSERT_EQ(kids.size(), 2u);
     const tk::Widget& sb = kids[0] == c ? kids[1] : kids[0];
-    EXPECT_LT(std::stoi(tk::call({"winfo", "x", sb.path()})), std::stoi(tk::call({"winfo", "x", c.path()})));
+    EXPECT_LT(std::stoi(tk::call({"winfo", "x", sb.path()})),
+              std::stoi(tk::call({"winfo", "x", c.path()})));
     EXPECT_EQ(c.cget("-yscrollcommand"), sb.path() + " set");
 }
 

@@ -1,10 +1,11 @@
+#include "blocks/shell.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>
 #include <thread>
 
-#include "blocks/shell.h"
 #include "platform/process.h"
 #include "tests/support/fake_file_manager.h"
 #include "tests/support/scratch.h"
@@ -12,8 +13,8 @@
 
 using namespace std::chrono_literals;
 using testing_support::EnvVar;
-using testing_support::ScratchDir;
 using testing_support::read_file;
+using testing_support::ScratchDir;
 using testing_support::write_file;
 using testing_support::write_script;
 
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit = 5000ms) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < end;) {
         if (fs::exists(p)) return true;
         std::this_thread::sleep_for(20ms);
     }
@@ -68,10 +70,12 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-
 // Paths whose characters a shell, a URI or an option parser would mangle.
 const char* const kAwkwardNames[] = {
-    "a b/ملف صوت.mp3", "q'uo\"te/$(touch pwned) `x`.mp3", "-dash/-x.mp3", "100% #1?/a&b=c.wav",
+    "a b/ملف صوت.mp3",
+    "q'uo\"te/$(touch pwned) `x`.mp3",
+    "-dash/-x.mp3",
+    "100% #1?/a&b=c.wav",
 };
 
 std::vector<std::string> logged_uris(const fs::path& log) {
@@ -95,7 +99,8 @@ TEST(ShowInFolder, AsksTheFileManagerToSelectTheFile) {
         fs::create_directories(p.parent_path());
         write_file(p, "x");
         // Written the long way round: "." and ".." parts are dropped.
-        fs::path roundabout = p.parent_path() / "." / ".." / p.parent_path().filename() / p.filename();
+        fs::path roundabout =
+            p.parent_path() / "." / ".." / p.parent_path().filename() / p.filename();
         helpers::show_in_folder(roundabout);
         expected.push_back(helpers::file_uri(p));
     }
@@ -110,8 +115,9 @@ TEST(ShowInFolder, AsksTheFileManagerToSelectTheFile) {
 
 // A stand-in xdg-open that writes its arguments to "opened" beside itself.
 void fake_opener(const fs::path& bin) {
-    write_script(bin / "xdg-open", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened.part\"\n"
-                                   "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
+    write_script(bin / "xdg-open",
+                 "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened.part\"\n"
+                 "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
 }
 
 TEST(ShowInFolder, WithoutAFileManagerOpensTheFolder) {
@@ -144,11 +150,13 @@ TEST(OpenPath, OpensExistingPathsAbsolutely) {
 
 TEST(ShellCommands, RunOutJoinsOutputThenErrors) {
     // Error text written first still comes after all of the output.
-    EXPECT_EQ(helpers::run_out(std::vector<std::string>{"/bin/sh", "-c", "echo e1 >&2; echo o1; echo e2 >&2; echo o2"}),
+    EXPECT_EQ(helpers::run_out(std::vector<std::string>{
+                  "/bin/sh", "-c", "echo e1 >&2; echo o1; echo e2 >&2; echo o2"}),
               "o1\no2\ne1\ne2\n");
     // Arabic console text in code page 1256 never fails to decode.
-    EXPECT_EQ(helpers::run_out(std::vector<std::string>{"printf", "\\307\\341\\332\\321\\310\\355\\311"}),
-              "العربية");
+    EXPECT_EQ(
+        helpers::run_out(std::vector<std::string>{"printf", "\\307\\341\\332\\321\\310\\355\\311"}),
+        "العربية");
     // A text is a command line: pipes and expansions are the shell's job.
     EXPECT_EQ(helpers::run_out("echo abc | tr a-c x-z; exit 4"), "xyz\n");
 }
@@ -156,14 +164,16 @@ TEST(ShellCommands, RunOutJoinsOutputThenErrors) {
 TEST(ShellCommands, RunOutListIsNeverReadByAShell) {
     ScratchDir dir;
     fs::current_path(dir.path());
-    EXPECT_EQ(helpers::run_out(std::vector<std::string>{"echo", "$(touch pwned)", "`touch pwned`", "a;b"}),
+    EXPECT_EQ(helpers::run_out(
+                  std::vector<std::string>{"echo", "$(touch pwned)", "`touch pwned`", "a;b"}),
               "$(touch pwned) `touch pwned` a;b\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
 
 TEST(ShellCommands, RunOutTimeOutAndStartFailureAreErrors) {
     EXPECT_THROW(helpers::run_out("sleep 20", 0.3), platform::TimeoutError);
-    EXPECT_THROW(helpers::run_out(std::vector<std::string>{"/no/such/program"}), platform::ProcessError);
+    EXPECT_THROW(helpers::run_out(std::vector<std::string>{"/no/such/program"}),
+                 platform::ProcessError);
 }
 
 TEST(ShellCommands, JsonValuesAlwaysGiveAList) {
@@ -200,7 +210,8 @@ TEST(ShellCommands, PsJsonRunsPowerShellWithTheWholePipeline) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0]["Name"], "ع");
     EXPECT_EQ(read_file(dir / "args"),
-              "-NoProfile\n-Command\n[Console]::OutputEncoding=[Text.Encoding]::UTF8; Get-Thing | Select Name "
+              "-NoProfile\n-Command\n[Console]::OutputEncoding=[Text.Encoding]::UTF8; Get-Thing | "
+              "Select Name "
               "| ConvertTo-Json -Depth 3 -Compress\n");
 }
 
@@ -247,7 +258,8 @@ TEST(ShellAdmin, RunAsAdminTrueOnlyWhenTheProgramRuns) {
     {
         FakeElevation consent("exec \"$@\"\n");
         auto marker = consent.dir / "ran here";
-        EXPECT_TRUE(helpers::run_as_admin("/bin/sh", "-c \"sleep 0.3; touch \\\"$0\\\"\" \"" + marker.string() + "\""));
+        EXPECT_TRUE(helpers::run_as_admin(
+            "/bin/sh", "-c \"sleep 0.3; touch \\\"$0\\\"\" \"" + marker.string() + "\""));
         EXPECT_TRUE(wait_for_file(marker));
         // True as soon as the program runs; its end is not waited for.
         auto start = std::chrono::steady_clock::now();
@@ -272,7 +284,8 @@ TEST(ShellAdmin, AdminCmdRunsTheCommandInATerminal) {
     auto marker = consent.dir / "done";
     EXPECT_TRUE(helpers::admin_cmd("sleep 0.3; echo ok > '" + marker.string() + "'", false));
     EXPECT_TRUE(wait_for_file(marker));
-    EXPECT_EQ(helpers::run_out(std::vector<std::string>{"/bin/sh", "-c", helpers::admin_script("echo hi", false)}),
+    EXPECT_EQ(helpers::run_out(std::vector<std::string>{"/bin/sh", "-c",
+                                                        helpers::admin_script("echo hi", false)}),
               "hi\n\n===== خلص - تقدر تقفل الشباك ده =====\n");
     EXPECT_NE(helpers::admin_script("echo hi", true).find("exec"), std::string::npos);
     EXPECT_EQ(helpers::admin_script("echo hi", false).find("exec"), std::string::npos);
@@ -385,7 +398,9 @@ TEST(Ar, ShapesAndReordersForLeftToRightDrawing) {
 TEST(Ask, TrueOnlyForYes) {
     testing_support::start_tk();
     for (const char* button : {"yes", "no"}) {
-        tk::after(300, [button] { tk::call({".__tk__messagebox." + std::string(button), "invoke"}); });
+        tk::after(300, [button] {
+            tk::call({".__tk__messagebox." + std::string(button), "invoke"});
+        });
         EXPECT_EQ(helpers::ask("سؤال", "متأكد؟"), std::string(button) == "yes");
     }
 }

@@ -8,7 +8,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class Table : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_support::start_tk(); }
     tk::Widget root = tk::Widget::root();
 
@@ -31,11 +31,13 @@ TEST_F(Table, ColumnsStandRightToLeftInTheCallersOrder) {
     EXPECT_EQ(tv.call({"heading", "c", "-text"}).str(), "ج");
     EXPECT_EQ(tv.call({"column", "a", "-width"}).str(), "110");
     EXPECT_EQ(tv.call({"column", "b", "-width"}).str(), "200");
-    for (const char* k : {"a", "b", "c"}) EXPECT_EQ(tv.call({"column", k, "-anchor"}).str(), "center");
+    for (const char* k : {"a", "b", "c"})
+        EXPECT_EQ(tv.call({"column", k, "-anchor"}).str(), "center");
 
     std::string id = helpers::tv_insert(tv, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    ASSERT_TRUE(testing_support::pump_until(
-        [&] { return tk::call({"winfo", "ismapped", tv.path()}) == "1"; }));
+    ASSERT_TRUE(testing_support::pump_until([&] {
+        return tk::call({"winfo", "ismapped", tv.path()}) == "1";
+    }));
     tk::update();
     EXPECT_LT(cell_x(tv, id, "c"), cell_x(tv, id, "b"));
     EXPECT_LT(cell_x(tv, id, "b"), cell_x(tv, id, "a"));
@@ -56,8 +58,9 @@ TEST_F(Table, FirstPairIsTheRightmostColumn) {
     auto tv = helpers::table(root, {{"time", "الوقت"}, {"text", "النص"}}, 12,
                              {{"time", 90}, {"text", 600}});
     std::string id = helpers::tv_insert(tv, {{"time", "10:00"}, {"text", "أهلا"}});
-    ASSERT_TRUE(testing_support::pump_until(
-        [&] { return tk::call({"winfo", "ismapped", tv.path()}) == "1"; }));
+    ASSERT_TRUE(testing_support::pump_until([&] {
+        return tk::call({"winfo", "ismapped", tv.path()}) == "1";
+    }));
     tk::update();
     EXPECT_GT(cell_x(tv, id, "time"), cell_x(tv, id, "text"));
     EXPECT_EQ(tv.call({"column", "time", "-width"}).str(), "90");
@@ -72,8 +75,8 @@ TEST_F(Table, InsertTakesCellsInColumnOrder) {
 
     // Texts that are not plain words reach the cells unchanged.
     const std::string odd = "{x [exit] $y \"z\"";
-    std::string second = helpers::tv_insert(tv, {{"a", odd}, {"b", "two words"}}, "row7",
-                                            {"done", "with space"});
+    std::string second =
+        helpers::tv_insert(tv, {{"a", odd}, {"b", "two words"}}, "row7", {"done", "with space"});
     EXPECT_EQ(second, "row7");
     EXPECT_EQ(values(tv, second), (Strings{"", "two words", odd}));
     EXPECT_EQ(tv.call({"item", "row7", "-tags"}).list(), (Strings{"done", "with space"}));

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "blocks/helpers.h"
-#include "tk/display.h"
 #include "tests/support/private_display.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 namespace {
 
 class ResultBox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_support::start_tk(); }
     tk::Widget root = tk::Widget::root();
 };
@@ -43,8 +43,7 @@ TEST_F(ResultBox, SetTextReplacesEverythingAndLeavesTheBoxEditable) {
     EXPECT_EQ(box.cget("-state"), "normal");
     // Every character carries the right-justified tag, so every line is
     // right-aligned.
-    EXPECT_EQ(box.call({"tag", "ranges", "r"}).list(),
-              (std::vector<std::string>{"1.0", "4.7"}));
+    EXPECT_EQ(box.call({"tag", "ranges", "r"}).list(), (std::vector<std::string>{"1.0", "4.7"}));
     // Still editable: the user (or the tool) can type into it.
     box.call({"insert", "end", "!"});
     EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), shown + "!");

@@ -17,7 +17,7 @@ using testing_support::ScratchEnv;
 namespace {
 
 class Toast : public ::testing::Test {
-protected:
+  protected:
     ScratchEnv env;
     tk::Widget root;
     void SetUp() override {
@@ -41,7 +41,8 @@ Geometry on_screen(const tk::Widget& top) {
     std::smatch m;
     while (std::fgets(buf, sizeof buf, p)) {
         std::string line(buf);
-        static const std::regex field(R"(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+))");
+        static const std::regex field(
+            R"(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+))");
         if (!std::regex_search(line, m, field)) continue;
         int v = std::stoi(m[2]);
         if (m[1] == "Absolute upper-left X") g.x = v;
@@ -71,7 +72,8 @@ TEST(ToastPosition, BottomRightCornerWithItsMargins) {
 }
 
 TEST_F(Toast, ShowsAtTheBottomRightWhileTheMainWindowStaysHidden) {
-    auto t = helpers::toast(root, "موعد الصلاة", "حان الآن موعد أذان الظهر في القاهرة", 8, "#166534");
+    auto t =
+        helpers::toast(root, "موعد الصلاة", "حان الآن موعد أذان الظهر في القاهرة", 8, "#166534");
     ASSERT_TRUE(pump_until([&] { return mapped(t); }));
     pump(100);
     EXPECT_EQ(tk::call({"wm", "state", root.path()}), "withdrawn");
@@ -133,7 +135,7 @@ TEST_F(Toast, TwoToastsTakeTheSamePlaceAndTheLaterLiesOnTop) {
 }
 
 class AutostartBox : public ::testing::Test {
-protected:
+  protected:
     ScratchEnv env;
     void SetUp() override { testing_support::start_tk(); }
 };

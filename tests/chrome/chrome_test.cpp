@@ -13,8 +13,9 @@ using testing_support::pump_until;
 TEST(OpenUrl, OnlyExactHttpsAddressesOpen) {
     std::vector<std::string> opened;
     common::set_url_opener([&](const std::string& u) { opened.push_back(u); });
-    for (const char* u : {"https://a.example/x", "http://a.example", "HTTPS://a.example", "Https://a",
-                          " https://a.example", "javascript:alert(1)", "file:///etc/passwd", "", "https:/x"})
+    for (const char* u :
+         {"https://a.example/x", "http://a.example", "HTTPS://a.example", "Https://a",
+          " https://a.example", "javascript:alert(1)", "file:///etc/passwd", "", "https:/x"})
         common::open_url(u);
     common::set_url_opener({});
     EXPECT_EQ(opened, std::vector<std::string>{"https://a.example/x"});
@@ -24,8 +25,8 @@ TEST(BrandImage, SizeRule) {
     struct Case {
         double scale;
         int size;
-    } cases[] = {{0.5, 34}, {1.0, 34}, {1.25, 34}, {1.26, 51}, {1.5, 51}, {1.75, 51},
-                 {1.76, 68}, {2.0, 68}, {3.0, 68}};
+    } cases[] = {{0.5, 34},  {1.0, 34},  {1.25, 34}, {1.26, 51}, {1.5, 51},
+                 {1.75, 51}, {1.76, 68}, {2.0, 68},  {3.0, 68}};
     for (const auto& c : cases) EXPECT_EQ(common::brand_size(c.scale), c.size) << c.scale;
 }
 
@@ -42,7 +43,8 @@ TEST(Settings, FallbackAndRightsLines) {
     for (const char* text : {"[1, 2]", "{broken", ""}) {
         spit(dir.path() / "links.json", text);
         common::load_settings_from(dir.path() / "links.json");
-        EXPECT_EQ(common::SETTINGS, json::parse(R"({"owner_ar": "زورفان", "owner_en": "Zorvane", "links": []})"))
+        EXPECT_EQ(common::SETTINGS,
+                  json::parse(R"({"owner_ar": "زورفان", "owner_en": "Zorvane", "links": []})"))
             << text;
         EXPECT_EQ(common::RIGHTS_AR, "جميع الحقوق محفوظة © " + year + " زورفان");
     }
@@ -62,7 +64,7 @@ TEST(Settings, ShippedFileIsUsable) {
 }
 
 class Chrome : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::vector<std::string> opened;
     tk::Widget root;
@@ -133,7 +135,8 @@ TEST_F(Chrome, DonateButtonOpensTheLinkCurrentAtThePress) {
     donate.call({"invoke"});
     ASSERT_TRUE(common::write_links_cache(cache_path(), {{}, "https://give.example/new"}));
     donate.call({"invoke"});
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://give.example/old", "https://give.example/new"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://give.example/old", "https://give.example/new"}));
 }
 
 TEST_F(Chrome, CachedDonationLinkShowsTheButtonAtNextStart) {
@@ -153,7 +156,8 @@ TEST_F(Chrome, FooterShowsRightsVersionAndLinks) {
     EXPECT_EQ(kids[1].cget("-text"), common::RIGHTS_EN);
     EXPECT_EQ(kids[2].cget("-text"), "v1.1");
     EXPECT_NE(common::RIGHTS_AR.find("مالك"), std::string::npos);
-    for (int i = 0; i < 3; ++i) EXPECT_NE(pack_info(kids[i]).find("-side right"), std::string::npos);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(pack_info(kids[i]).find("-side right"), std::string::npos);
     auto box = kids[3];
     EXPECT_NE(pack_info(box).find("-side left"), std::string::npos);
     EXPECT_EQ(texts(box), (std::vector<std::string>{"Home", "Shop"}));
@@ -190,7 +194,7 @@ TEST_F(Chrome, HeaderAndFooterKeepTheirSpaceInASmallWindow) {
 // The footer against a real site: fresh links replace the built-in ones
 // once, while the footer still looks.
 class FooterRefresh : public Chrome {
-protected:
+  protected:
     Certs certs = make_certs(dir.path());
     Site site{dir.path(), certs};
     void SetUp() override {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -24,18 +23,26 @@ TEST(SafeLinks, KeepsOnlyShortHttpsPairs) {
     } cases[] = {
         {"not a list", json{{"a", 1}}, {}},
         {"missing", json(), {}},
-        {"good pair", json::parse(R"([["  موقعنا ", " https://x.y/ "]])"), {{"موقعنا", "https://x.y/"}}},
+        {"good pair",
+         json::parse(R"([["  موقعنا ", " https://x.y/ "]])"),
+         {{"موقعنا", "https://x.y/"}}},
         {"not pairs", json::parse(R"([["a"], ["a","https://x","c"], "ab", {"a":1}, 5])"), {}},
-        {"http and capitals", json::parse(R"([["a","http://x"],["b","HTTPS://x"],["c","HTTP://x"]])"), {}},
-        {"other schemes", json::parse(R"j([["a","javascript:alert(1)"],["b","file:///etc/passwd"]])j"), {}},
+        {"http and capitals",
+         json::parse(R"([["a","http://x"],["b","HTTPS://x"],["c","HTTP://x"]])"),
+         {}},
+        {"other schemes",
+         json::parse(R"j([["a","javascript:alert(1)"],["b","file:///etc/passwd"]])j"),
+         {}},
         {"blank name", json::parse(R"([["   ","https://x"],["","https://y"]])"), {}},
         {"number name", json::parse(R"([[7,"https://x"]])"), {{"7", "https://x"}}},
         {"address 300", json::array({json::array({"a", k300})}), {}},
         {"address 299", json::array({json::array({"a", k299})}), {{"a", k299}}},
-        {"name 30", json::array({json::array({"abcdefghijklmnopqrstuvwxyz1234", "https://x"})}),
+        {"name 30",
+         json::array({json::array({"abcdefghijklmnopqrstuvwxyz1234", "https://x"})}),
          {{"abcdefghijklmnopqrstuvwx", "https://x"}}},
         // The cut is not stripped again: the 24th character here is a blank.
-        {"cut keeps blank", json::array({json::array({"abcdefghijklmnopqrstuvw xyz", "https://x"})}),
+        {"cut keeps blank",
+         json::array({json::array({"abcdefghijklmnopqrstuvw xyz", "https://x"})}),
          {{"abcdefghijklmnopqrstuvw ", "https://x"}}},
         {"arabic name 30",
          json::array({json::array({"ابتثجحخدذرزسشصضطظعغفقكلمنهويءآ", "https://x"})}),
@@ -60,36 +67,60 @@ TEST(ParsePage, PullsLinksOutOfHandWrittenHtml) {
         LinkList links;
         std::string donate;
     } cases[] = {
-        {"paragraphs", "<p>يوتيوب | https://yt.example/c</p>\n<p>Blog|https://blog.example</p>",
-         {{"يوتيوب", "https://yt.example/c"}, {"Blog", "https://blog.example"}}, ""},
+        {"paragraphs",
+         "<p>يوتيوب | https://yt.example/c</p>\n<p>Blog|https://blog.example</p>",
+         {{"يوتيوب", "https://yt.example/c"}, {"Blog", "https://blog.example"}},
+         ""},
         {"anchors kept as text",
-         "<p><a href=\"https://x\">Site</a> | <a href=\"https://s.example\">https://s.example</a></p>",
-         {{"Site", "https://s.example"}}, ""},
-        {"br ends a line", "A | https://a.example<br />B | https://b.example",
-         {{"A", "https://a.example"}, {"B", "https://b.example"}}, ""},
-        {"bold inside a line", "<p><strong>Shop</strong> | https://shop.example</p>",
-         {{"Shop", "https://shop.example"}}, ""},
+         "<p><a href=\"https://x\">Site</a> | <a "
+         "href=\"https://s.example\">https://s.example</a></p>",
+         {{"Site", "https://s.example"}},
+         ""},
+        {"br ends a line",
+         "A | https://a.example<br />B | https://b.example",
+         {{"A", "https://a.example"}, {"B", "https://b.example"}},
+         ""},
+        {"bold inside a line",
+         "<p><strong>Shop</strong> | https://shop.example</p>",
+         {{"Shop", "https://shop.example"}},
+         ""},
         // abbr is not an inline kind: it breaks the line, so no "|" is left with the name.
         {"abbr is a block", "<p><abbr>FB</abbr> | https://fb.example</p>", {}, ""},
-        {"words after the address", "<p>Site | https://s.example/x and more words</p>",
-         {{"Site", "https://s.example/x"}}, ""},
-        {"second bar stays in the address", "<p>A | https://a.example/|b c</p>",
-         {{"A", "https://a.example/|b"}}, ""},
-        {"entities decoded", "<p>Q&amp;A | https://q.example/?a=1&amp;b=2</p>",
-         {{"Q&A", "https://q.example/?a=1&b=2"}}, ""},
-        {"not https", "<p>A | http://a.example</p><p>B | HTTPS://b.example</p><p>C | javascript:x</p>",
-         {}, ""},
+        {"words after the address",
+         "<p>Site | https://s.example/x and more words</p>",
+         {{"Site", "https://s.example/x"}},
+         ""},
+        {"second bar stays in the address",
+         "<p>A | https://a.example/|b c</p>",
+         {{"A", "https://a.example/|b"}},
+         ""},
+        {"entities decoded",
+         "<p>Q&amp;A | https://q.example/?a=1&amp;b=2</p>",
+         {{"Q&A", "https://q.example/?a=1&b=2"}},
+         ""},
+        {"not https",
+         "<p>A | http://a.example</p><p>B | HTTPS://b.example</p><p>C | javascript:x</p>",
+         {},
+         ""},
         {"no bar", "<p>just text https://x.example</p>", {}, ""},
-        {"donate line", "<p>ادعمنا 💛 | https://pay.example/1</p><p>Site | https://s.example</p>",
-         {{"Site", "https://s.example"}}, "https://pay.example/1"},
+        {"donate line",
+         "<p>ادعمنا 💛 | https://pay.example/1</p><p>Site | https://s.example</p>",
+         {{"Site", "https://s.example"}},
+         "https://pay.example/1"},
         {"later donate wins",
-         "<p>DONATE | https://pay.example/1</p><p>تبرع هنا | https://pay.example/2</p>", {},
+         "<p>DONATE | https://pay.example/1</p><p>تبرع هنا | https://pay.example/2</p>",
+         {},
          "https://pay.example/2"},
-        {"donate word inside a name", "<p>Please Donate now | https://pay.example/3</p>", {},
+        {"donate word inside a name",
+         "<p>Please Donate now | https://pay.example/3</p>",
+         {},
          "https://pay.example/3"},
         {"donate needs https", "<p>donate | http://pay.example</p>", {}, ""},
-        {"other line ends", "A | https://a.example\u2028B | https://b.example\x1e" "C | https://c.example",
-         {{"A", "https://a.example"}, {"B", "https://b.example"}, {"C", "https://c.example"}}, ""},
+        {"other line ends",
+         "A | https://a.example\u2028B | https://b.example\x1e"
+         "C | https://c.example",
+         {{"A", "https://a.example"}, {"B", "https://b.example"}, {"C", "https://c.example"}},
+         ""},
     };
     for (const auto& c : cases) {
         auto page = common::_parse_page(c.html);
@@ -99,7 +130,7 @@ TEST(ParsePage, PullsLinksOutOfHandWrittenHtml) {
 }
 
 class Links : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     json settings = json::parse(R"({"owner_ar": "مالك", "owner_en": "Owner",
         "links": [["Home", "https://home.example"], ["Bad", "http://bad.example"]],
@@ -122,17 +153,29 @@ TEST_F(Links, CacheOverridesOnlyWhatItHoldsUsable) {
         LinkList links;
         std::string donate;
     } cases[] = {
-        {"good cache", R"({"links": [["YT", "https://yt.example"]], "donate_url": "https://pay.example"})",
-         {{"YT", "https://yt.example"}}, "https://pay.example"},
-        {"empty cached list keeps built-in", R"({"links": [], "donate_url": "https://pay.example"})",
-         {{"Home", "https://home.example"}}, "https://pay.example"},
-        {"unusable cached list", R"({"links": [["x", "http://x"]], "donate_url": ""})",
-         {{"Home", "https://home.example"}}, "https://give.example"},
-        {"http donation ignored", R"({"links": [], "donate_url": "http://pay.example"})",
-         {{"Home", "https://home.example"}}, "https://give.example"},
-        {"half written", R"({"links": [["YT", "https://yt.exam)", {{"Home", "https://home.example"}},
+        {"good cache",
+         R"({"links": [["YT", "https://yt.example"]], "donate_url": "https://pay.example"})",
+         {{"YT", "https://yt.example"}},
+         "https://pay.example"},
+        {"empty cached list keeps built-in",
+         R"({"links": [], "donate_url": "https://pay.example"})",
+         {{"Home", "https://home.example"}},
+         "https://pay.example"},
+        {"unusable cached list",
+         R"({"links": [["x", "http://x"]], "donate_url": ""})",
+         {{"Home", "https://home.example"}},
          "https://give.example"},
-        {"not an object", R"([["YT", "https://yt.example"]])", {{"Home", "https://home.example"}},
+        {"http donation ignored",
+         R"({"links": [], "donate_url": "http://pay.example"})",
+         {{"Home", "https://home.example"}},
+         "https://give.example"},
+        {"half written",
+         R"({"links": [["YT", "https://yt.exam)",
+         {{"Home", "https://home.example"}},
+         "https://give.example"},
+        {"not an object",
+         R"([["YT", "https://yt.example"]])",
+         {{"Home", "https://home.example"}},
          "https://give.example"},
         {"not json", "\x89PNG garbage", {{"Home", "https://home.example"}}, "https://give.example"},
     };
@@ -182,14 +225,15 @@ TEST_F(Links, CacheIsWrittenWholeInItsFormat) {
     EXPECT_EQ(slurp(cache_path()), R"({"links": [], "donate_url": ""})");
     // Nothing but the cache is left in the folder: the temporary file was renamed.
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(cache_path().parent_path())) ++files, (void)e;
+    for (auto& e : std::filesystem::directory_iterator(cache_path().parent_path()))
+        ++files, (void)e;
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(common::write_links_cache(dir.path() / "no" / "such" / "folder" / "c.json", page));
 }
 
 // The refresh against a real HTTPS site.
 class Refresh : public Links {
-protected:
+  protected:
     Certs certs = make_certs(dir.path());
     Site site{dir.path(), certs};
     void SetUp() override {
@@ -241,7 +285,8 @@ TEST_F(Refresh, BadAnswersLeaveAGoodCacheAlone) {
         {"missing rendered", {{"body", R"([{"content": {"raw": "A | https://a.example"}}])"}}},
         {"rendered not text", {{"body", R"([{"content": {"rendered": 5}}])"}}},
         {"object not array", {{"body", R"({"content": {"rendered": "A | https://a.example"}})"}}},
-        {"page without links", {{"body", pages_answer("<p>A | http://a</p><p>javascript:x | y</p>")}}},
+        {"page without links",
+         {{"body", pages_answer("<p>A | http://a</p><p>javascript:x | y</p>")}}},
         {"five megabytes of junk", {{"junk", 5 << 20}}},
         {"only unusable links", {{"body", pages_answer(twelve)}}},
     };
@@ -313,7 +358,8 @@ TEST_F(Refresh, WorkerCallsBackOnlyAfterWritingTheCache) {
         cache_there = std::filesystem::exists(file);
         called = true;
     });
-    for (int i = 0; i < 6000 && !called; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !called; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(called);
     EXPECT_TRUE(cache_there);
 }

@@ -16,11 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/common.h"
 
@@ -42,7 +41,7 @@ inline void spit(const fs::path& p, const std::string& text) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "qrn-chrome.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
@@ -56,7 +55,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -75,12 +74,16 @@ inline Certs make_certs(const fs::path& dir, const std::string& san = "IP:127.0.
     spit(dir / "ext.cnf", "subjectAltName=" + san +
                               "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
                               "extendedKeyUsage=serverAuth\n");
-    run_or_throw("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
-                 " -subj /CN=QrnTestCA -addext basicConstraints=critical,CA:TRUE"
-                 " -addext keyUsage=critical,keyCertSign,cRLSign"
-                 " -keyout " + d + "/ca.key -out " + d + "/ca.pem");
-    run_or_throw("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=site"
-                 " -keyout " + d + "/site.key -out " + d + "/site.csr");
+    run_or_throw(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+        " -subj /CN=QrnTestCA -addext basicConstraints=critical,CA:TRUE"
+        " -addext keyUsage=critical,keyCertSign,cRLSign"
+        " -keyout " +
+        d + "/ca.key -out " + d + "/ca.pem");
+    run_or_throw(
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=site"
+        " -keyout " +
+        d + "/site.key -out " + d + "/site.csr");
     run_or_throw("openssl x509 -req -days 2 -in " + d + "/site.csr -CA " + d + "/ca.pem -CAkey " +
                  d + "/ca.key -CAcreateserial -extfile " + d + "/ext.cnf -out " + d + "/site.pem");
     return {dir / "ca.pem", dir / "site.pem", dir / "site.key"};
@@ -88,8 +91,9 @@ inline Certs make_certs(const fs::path& dir, const std::string& san = "IP:127.0.
 
 // The python3 HTTPS server of https_site.py, stopped when this goes.
 class Site {
-public:
-    Site(const fs::path& dir, const Certs& certs) : routes_(dir / "routes.json"), log_(dir / "requests.log") {
+  public:
+    Site(const fs::path& dir, const Certs& certs)
+        : routes_(dir / "routes.json"), log_(dir / "requests.log") {
         spit(routes_, "{}");
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -98,8 +102,8 @@ public:
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         const std::string script = std::string(QRN_TEST_DATA) + "/https_site.py";
-        std::vector<std::string> args = {"python3", script, certs.cert.string(), certs.key.string(),
-                                         routes_.string(), log_.string()};
+        std::vector<std::string> args = {"python3",          script,           certs.cert.string(),
+                                         certs.key.string(), routes_.string(), log_.string()};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -144,7 +148,7 @@ public:
         return out;
     }
 
-private:
+  private:
     fs::path routes_, log_;
     pid_t pid_ = 0;
     int port_ = 0;
@@ -152,7 +156,7 @@ private:
 
 // A port on 127.0.0.1 that accepts connections and never says a word.
 class SilentPort {
-public:
+  public:
     SilentPort() {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -169,7 +173,7 @@ public:
     SilentPort& operator=(const SilentPort&) = delete;
     int port() const { return port_; }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };

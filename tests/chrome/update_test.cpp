@@ -21,7 +21,7 @@ TEST(VersionList, ReadsPiecesAsWholeNumbers) {
         {"1.1", "1.1"},
         {" 1.10 ", "1.10"},
         {"1.2.3.4", "1.2.3.4"},
-        {"1.2.3.4.5", "1.2.3.4"},          // pieces after the fourth are ignored
+        {"1.2.3.4.5", "1.2.3.4"},  // pieces after the fourth are ignored
         {"1.2.3.4.beta", "1.2.3.4"},
         {"1.2.x.4", "0"},
         {"v1.2", "0"},
@@ -29,15 +29,15 @@ TEST(VersionList, ReadsPiecesAsWholeNumbers) {
         {"", "0"},
         {"1..2", "0"},
         {"1.", "0"},
-        {"1_000.2", "1000.2"},            // single underscores between digits
+        {"1_000.2", "1000.2"},  // single underscores between digits
         {"1__0", "0"},
         {"_1", "0"},
         {"1_", "0"},
         {"+2. -3", "2.-3"},
         {"- 3", "0"},
         {"007.08", "7.8"},
-        {"١.٢", "1.2"},                   // Arabic-Indic digits
-        {"۱.۱۰", "1.10"},                 // Extended Arabic-Indic digits
+        {"١.٢", "1.2"},    // Arabic-Indic digits
+        {"۱.۱۰", "1.10"},  // Extended Arabic-Indic digits
         {"\u2003 2 .1", "2.1"},
         {"99999999999999999999999.1", "99999999999999999999999.1"},
         {2, "2"},
@@ -45,7 +45,8 @@ TEST(VersionList, ReadsPiecesAsWholeNumbers) {
         {true, "0"},
         {nullptr, "0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(common::to_string(common::_vtuple(c.in)), c.out) << c.in.dump();
+    for (const auto& c : cases)
+        EXPECT_EQ(common::to_string(common::_vtuple(c.in)), c.out) << c.in.dump();
 }
 
 TEST(VersionList, ComparesElementByElement) {
@@ -78,14 +79,15 @@ TEST(UpdateText, AddressEncoding) {
     TempDir dir;
     use_settings(dir.path(), {{"site", "https://maker.example/"}});
     EXPECT_EQ(common::download_url("TextToSpeech"), "https://maker.example/?vk_get=TextToSpeech");
-    EXPECT_EQ(common::download_url("a b/c&d~é"), "https://maker.example/?vk_get=a%20b/c%26d~%C3%A9");
+    EXPECT_EQ(common::download_url("a b/c&d~é"),
+              "https://maker.example/?vk_get=a%20b/c%26d~%C3%A9");
     EXPECT_EQ(platform::form_encode("a b&c=d/é~_.-"), "a+b%26c%3Dd%2F%C3%A9~_.-");
     use_settings(dir.path(), {{"site", "http://maker.example"}});
     EXPECT_EQ(common::site(), "");  // only an https site is used
 }
 
 class Update : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     Certs certs = make_certs(dir.path());
     Site site{dir.path(), certs};
@@ -96,11 +98,12 @@ protected:
     void SetUp() override {
         use_settings(dir.path(), {{"site", site.root()}, {"extra_ca_file", certs.ca.string()}});
         common::set_url_opener([this](const std::string& u) { opened.push_back(u); });
-        common::set_question_box([this](const tk::Widget&, const std::string& title, const std::string& m) {
-            EXPECT_EQ(title, "تحديث جديد");
-            asked.push_back(m);
-            return answer_yes;
-        });
+        common::set_question_box(
+            [this](const tk::Widget&, const std::string& title, const std::string& m) {
+                EXPECT_EQ(title, "تحديث جديد");
+                asked.push_back(m);
+                return answer_yes;
+            });
     }
     void TearDown() override {
         common::set_url_opener({});
@@ -118,25 +121,34 @@ TEST_F(Update, CheckReadsTheServiceAnswer) {
         std::optional<std::pair<std::string, std::string>> expect;
     } cases[] = {
         {"same version", {{"body", R"({"ok": true, "version": "1.1"})"}}, std::nullopt},
-        {"three pieces", {{"body", R"({"ok": true, "version": "1.1.0", "notes": "x"})"}},
+        {"three pieces",
+         {{"body", R"({"ok": true, "version": "1.1.0", "notes": "x"})"}},
          std::pair<std::string, std::string>{"1.1.0", "x"}},
-        {"number version", {{"body", R"({"ok": 1, "version": 2})"}}, std::pair<std::string, std::string>{"2", ""}},
+        {"number version",
+         {{"body", R"({"ok": 1, "version": 2})"}},
+         std::pair<std::string, std::string>{"2", ""}},
         {"older", {{"body", R"({"ok": true, "version": "1.0.9"})"}}, std::nullopt},
         {"not ok", {{"body", R"({"ok": false, "version": "9"})"}}, std::nullopt},
         {"ok missing", {{"body", R"({"version": "9"})"}}, std::nullopt},
-        {"ok as text", {{"body", R"({"ok": "yes", "version": "9", "notes": null})"}},
+        {"ok as text",
+         {{"body", R"({"ok": "yes", "version": "9", "notes": null})"}},
          std::pair<std::string, std::string>{"9", ""}},
         {"version missing", {{"body", R"({"ok": true})"}}, std::nullopt},
         {"leading v", {{"body", R"({"ok": true, "version": "v9"})"}}, std::nullopt},
-        {"false notes", {{"body", R"({"ok": true, "version": "9", "notes": false})"}},
+        {"false notes",
+         {{"body", R"({"ok": true, "version": "9", "notes": false})"}},
          std::pair<std::string, std::string>{"9", ""}},
         {"long texts cut",
-         {{"body", json{{"ok", true}, {"version", "1.2.3.4.5-and-a-long-tail"}, {"notes", long_notes}}.dump()}},
+         {{"body",
+           json{{"ok", true}, {"version", "1.2.3.4.5-and-a-long-tail"}, {"notes", long_notes}}
+               .dump()}},
          std::pair<std::string, std::string>{"1.2.3.4.5-and-a-long", std::string(400, 'n')}},
         {"arabic notes cut by characters",
-         {{"body", json{{"ok", true}, {"version", "1.2"}, {"notes", std::string(401, 'a') + "ب"}}.dump()}},
+         {{"body",
+           json{{"ok", true}, {"version", "1.2"}, {"notes", std::string(401, 'a') + "ب"}}.dump()}},
          std::pair<std::string, std::string>{"1.2", std::string(400, 'a')}},
-        {"error status with a body", {{"status", 500}, {"body", R"({"ok": true, "version": "1.3"})"}},
+        {"error status with a body",
+         {{"status", 500}, {"body", R"({"ok": true, "version": "1.3"})"}},
          std::pair<std::string, std::string>{"1.3", ""}},
         {"error status without json", {{"status", 503}, {"body", "busy"}}, std::nullopt},
         {"not json", {{"body", "<html>"}}, std::nullopt},
@@ -172,7 +184,7 @@ TEST_F(Update, CheckFailsQuietlyWithoutAnAnswer) {
 }
 
 class UpdateButton : public Update {
-protected:
+  protected:
     tk::Widget area;
     void SetUp() override {
         Update::SetUp();

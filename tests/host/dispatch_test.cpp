@@ -45,7 +45,7 @@ struct Everything : WithBackground {
 };
 
 class Dispatch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { calls = {}; }
 };
 
@@ -69,10 +69,16 @@ TEST_F(Dispatch, OnlyTheFirstArgumentIsComparedExactly) {
     } cases[] = {
         {standalone::tool_class<Plain>(), {"/bin/tool"}, Start::Window},
         {standalone::tool_class<Plain>(), {}, Start::Window},
-        {standalone::tool_class<WithBackground>(), {"/bin/tool", "--background"}, Start::Background},
-        {standalone::tool_class<WithBackground>(), {"/bin/tool", "--background", "X"}, Start::Background},
+        {standalone::tool_class<WithBackground>(),
+         {"/bin/tool", "--background"},
+         Start::Background},
+        {standalone::tool_class<WithBackground>(),
+         {"/bin/tool", "--background", "X"},
+         Start::Background},
         {standalone::tool_class<WithBackground>(), {"/bin/tool"}, Start::Window},
-        {standalone::tool_class<WithBackground>(), {"/bin/tool", "x", "--background"}, Start::Window},
+        {standalone::tool_class<WithBackground>(),
+         {"/bin/tool", "x", "--background"},
+         Start::Window},
         {standalone::tool_class<WithBackground>(), {"/bin/tool", "--Background"}, Start::Window},
         {standalone::tool_class<WithBackground>(), {"/bin/tool", "--BACKGROUND"}, Start::Window},
         {standalone::tool_class<WithBackground>(), {"/bin/tool", " --background"}, Start::Window},
@@ -98,7 +104,8 @@ TEST_F(Dispatch, OnlyTheFirstArgumentIsComparedExactly) {
 
 TEST_F(Dispatch, EarlySeesTheWholeCommandLineOnce) {
     const Strings argv{"/opt/tool", "--backup", "x y"};
-    EXPECT_EQ(standalone::dispatch(standalone::tool_class<WithEarly<false>>(), argv), Start::Window);
+    EXPECT_EQ(standalone::dispatch(standalone::tool_class<WithEarly<false>>(), argv),
+              Start::Window);
     EXPECT_EQ(calls.early, 1);
     EXPECT_EQ(calls.early_argv, argv);
     // Not asked at all when background or headless took the start.

@@ -1,7 +1,6 @@
 // The real TextToSpeech program under the test display.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,7 +24,7 @@ using x11_probe::find_window;
 using x11_probe::output_of;
 
 class Program {
-public:
+  public:
     explicit Program(std::vector<std::string> args) {
         args.insert(args.begin(), std::string(QRN_BUILD_DIR) + "/TextToSpeech");
         std::vector<char*> argv;
@@ -45,14 +44,16 @@ public:
         auto end = std::chrono::steady_clock::now() + limit;
         while (!status_ && std::chrono::steady_clock::now() < end) {
             int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
-            else std::this_thread::sleep_for(10ms);
+            if (waitpid(pid_, &st, WNOHANG) == pid_)
+                status_ = st;
+            else
+                std::this_thread::sleep_for(10ms);
         }
         if (!status_) return std::nullopt;
         return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -72,7 +73,8 @@ std::optional<unsigned long> wait_window(Program& p, std::chrono::milliseconds l
 TEST(Program, OpensItsWindowAndEndsWhenItIsClosed) {
     testing_support::PrivateDisplay display;
     ASSERT_TRUE(display.ok());
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--background"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--background"}}) {
         Program p(args);
         ASSERT_TRUE(p.started());
         auto w = wait_window(p, 15s);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -27,7 +26,9 @@ struct TallTool {
 };
 
 int num(const std::string& s) { return std::stoi(s); }
-int winfo(const char* what, const std::string& path) { return num(tk::call({"winfo", what, path})); }
+int winfo(const char* what, const std::string& path) {
+    return num(tk::call({"winfo", what, path}));
+}
 
 void mapped() {
     ASSERT_TRUE(pump_until([] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
@@ -108,17 +109,19 @@ TEST(ToolWindow, ContentFrameIsPackedLastAndRenderReplacesThePage) {
 
 TEST(Resources, FoundBesideTheProgramWhateverTheCurrentFolder) {
     // The test programs live in <build>/tests; the resources in <build>/resources.
-    const auto expected = std::filesystem::path(QRN_BUILD_DIR) / "resources" / "brand" / "logo_34.png";
+    const auto expected =
+        std::filesystem::path(QRN_BUILD_DIR) / "resources" / "brand" / "logo_34.png";
     EXPECT_EQ(std::filesystem::weakly_canonical(standalone::resource({"brand", "logo_34.png"})),
               std::filesystem::weakly_canonical(expected));
     const auto before = standalone::resource({"links.json"});
     ASSERT_EQ(chdir("/tmp"), 0);
     EXPECT_EQ(standalone::resource({"links.json"}), before);
-    EXPECT_TRUE(standalone::resource({"نص عربي.json"}).filename() == std::filesystem::path(u8"نص عربي.json"));
+    EXPECT_TRUE(standalone::resource({"نص عربي.json"}).filename() ==
+                std::filesystem::path(u8"نص عربي.json"));
 }
 
 class Icon : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing_support::start_tk();
         dir = std::filesystem::temp_directory_path() / ("qrn-icon-" + std::to_string(getpid()));

@@ -1,10 +1,11 @@
+#include "look/clipboard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "look/clipboard.h"
 #include "look/theme.h"
 #include "platform/keyboard.h"
 #include "tests/support/private_display.h"
@@ -47,7 +48,7 @@ TEST(CtrlKeys, KeyCodesDecideOnlyForNonLatinSymbols) {
 // Gives one key another symbol for the time of a test, as switching to an
 // Arabic layout does, and puts the old symbols back afterwards.
 class KeyRemap {
-public:
+  public:
     KeyRemap(int code, const std::string& symbols) : code_(code) {
         std::string line = "xmodmap -pke | grep -E '^keycode +" + std::to_string(code) + " ='";
         if (FILE* p = popen(line.c_str(), "r")) {
@@ -64,7 +65,7 @@ public:
     KeyRemap(const KeyRemap&) = delete;
     KeyRemap& operator=(const KeyRemap&) = delete;
 
-private:
+  private:
     static void set(const std::string& expr) {
         std::string cmd = "xmodmap -e '" + expr + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -75,7 +76,7 @@ private:
 };
 
 class ClipboardKeys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // An X server of their own: these tests change the keyboard map and
         // use the clipboard, both shared by everything on a display.
@@ -105,7 +106,8 @@ protected:
         pump(20);
     }
     static std::string content(const Widget& w) {
-        if (tk::call({"winfo", "class", w.path()}) == "Text") return w.call({"get", "1.0", "end-1c"}).str();
+        if (tk::call({"winfo", "class", w.path()}) == "Text")
+            return w.call({"get", "1.0", "end-1c"}).str();
         return w.call({"get"}).str();
     }
     static void fill(const Widget& w, const char* s) {
@@ -217,7 +219,8 @@ std::vector<std::string> menu_entries(const std::string& menu) {
 }
 
 std::string right_click(const Widget& w) {
-    tk::call({"event", "generate", w.path(), "<Button-3>", "-x", 5, "-y", 5, "-rootx", 20, "-rooty", 20});
+    tk::call({"event", "generate", w.path(), "<Button-3>", "-x", 5, "-y", 5, "-rootx", 20, "-rooty",
+              20});
     pump(30);
     std::string menu;
     for (const auto& child : w.children())
@@ -276,7 +279,8 @@ TEST_F(ClipboardKeys, EditMenuActsOnItsField) {
     // A second right click replaces the menu rather than piling them up.
     right_click(e);
     int menus = 0;
-    for (const auto& child : e.children()) menus += tk::call({"winfo", "class", child.path()}) == "Menu";
+    for (const auto& child : e.children())
+        menus += tk::call({"winfo", "class", child.path()}) == "Menu";
     EXPECT_EQ(menus, 1);
 }
 

@@ -1,9 +1,10 @@
+#include "look/colour_maps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "look/colour_maps.h"
 #include "look/theme.h"
 
 namespace {
@@ -12,7 +13,8 @@ using theme::Map;
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 
@@ -74,7 +76,7 @@ TEST(ColourMaps, LookupIgnoresCaseAndKnowsOnlyItsKeys) {
         {Map::Fg, "BLACK", theme::TEXT},
         {Map::Fg, "#DC2626", theme::BAD},
         {Map::Fg, "#7c3aed", "#C4B5FD"},
-        {Map::Fg, "white", std::nullopt},    // the toast keeps its white text
+        {Map::Fg, "white", std::nullopt},  // the toast keeps its white text
         {Map::Fg, "#e5e7eb", std::nullopt},
         {Map::Item, "black", std::nullopt},
         {Map::Item, "#374151", theme::TEXT},
@@ -96,21 +98,28 @@ TEST(ColourMaps, OptionNamesChooseTheMap) {
         theme::Target target;
         tk::Options in, out;
     } cases[] = {
-        {label, {{"-bg", "#FFFFFF"}, {"-fg", "#6B7280"}}, {{"-bg", theme::BG}, {"-fg", theme::MUTED}}},
-        {label, {{"-highlightbackground", "#e5e7eb"}, {"-insertbackground", "black"}},
+        {label,
+         {{"-bg", "#FFFFFF"}, {"-fg", "#6B7280"}},
+         {{"-bg", theme::BG}, {"-fg", theme::MUTED}}},
+        {label,
+         {{"-highlightbackground", "#e5e7eb"}, {"-insertbackground", "black"}},
          {{"-highlightbackground", theme::PANEL2}, {"-insertbackground", theme::TEXT}}},
         // colours under other option names pass unchanged
-        {label, {{"-selectbackground", "#ffffff"}, {"-highlightcolor", "#2563eb"}},
+        {label,
+         {{"-selectbackground", "#ffffff"}, {"-highlightcolor", "#2563eb"}},
          {{"-selectbackground", "#ffffff"}, {"-highlightcolor", "#2563eb"}}},
         // the plain button keeps its backgrounds, not its text colours
-        {button, {{"-bg", "#ffffff"}, {"-activebackground", "#f1f5f9"}, {"-fg", "#111827"}},
+        {button,
+         {{"-bg", "#ffffff"}, {"-activebackground", "#f1f5f9"}, {"-fg", "#111827"}},
          {{"-bg", "#ffffff"}, {"-activebackground", "#f1f5f9"}, {"-fg", theme::TEXT}}},
         // -fill and -outline count on canvases only
-        {canvas, {{"-fill", "black"}, {"-outline", "#111827"}, {"-fill", "#ffffff"}},
+        {canvas,
+         {{"-fill", "black"}, {"-outline", "#111827"}, {"-fill", "#ffffff"}},
          {{"-fill", "black"}, {"-outline", theme::TEXT}, {"-fill", "#ffffff"}}},
         {label, {{"-fill", "#111827"}}, {{"-fill", "#111827"}}},
         // values that are not text, unknown colours and a dangling name
-        {label, {{"-bg", 5}, {"-bg", "#AbCdEf"}, {"-fg", ""}},
+        {label,
+         {{"-bg", 5}, {"-bg", "#AbCdEf"}, {"-fg", ""}},
          {{"-bg", 5}, {"-bg", "#AbCdEf"}, {"-fg", ""}}},
     };
     for (const auto& c : cases) EXPECT_EQ(translated(c.target, c.in), c.out);

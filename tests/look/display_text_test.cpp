@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "text/bidi.h"
 #include "blocks/helpers.h"
 #include "host/standalone.h"
 #include "look/theme.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi.h"
 #include "tk/dialogs.h"
 #include "tk/display.h"
 #include "tk/tk.h"
@@ -26,7 +26,7 @@ namespace {
 const std::string kArabi = "\uFEF2\uFE91\uFEAE\uFECB";
 
 class DisplayText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         display_text::install();
         testing_support::start_tk();
@@ -46,10 +46,10 @@ std::vector<std::string> lines_of(const std::string& s) {
 
 TEST_F(DisplayText, ReadOnlyTextsReachTkShapedAndReordered) {
     ASSERT_TRUE(tk::needs_visual_text());  // the tests run under Xvfb
-    const char* with_text[] = {"label",           "button",          "checkbutton",
-                               "radiobutton",     "menubutton",      "labelframe",
-                               "ttk::label",      "ttk::button",     "ttk::checkbutton",
-                               "ttk::radiobutton", "ttk::menubutton", "ttk::labelframe"};
+    const char* with_text[] = {
+        "label",           "button",         "checkbutton", "radiobutton",      "menubutton",
+        "labelframe",      "ttk::label",     "ttk::button", "ttk::checkbutton", "ttk::radiobutton",
+        "ttk::menubutton", "ttk::labelframe"};
     for (const char* type : with_text) {
         auto w = tk::make(root, type, {{"-text", "عربي"}});
         EXPECT_EQ(w.cget("-text"), kArabi) << type;
@@ -69,8 +69,9 @@ TEST_F(DisplayText, ReadOnlyTextsReachTkShapedAndReordered) {
     EXPECT_EQ(menu.call({"entrycget", "end", "-label"}).str(), kArabi);
 
     auto canvas = tk::make(root, "canvas");
-    auto id = canvas.item(tk::Site::CanvasItem, "text", {"create", "text", 10, 10},
-                          {{"-text", "عربي"}}).str();
+    auto id =
+        canvas.item(tk::Site::CanvasItem, "text", {"create", "text", 10, 10}, {{"-text", "عربي"}})
+            .str();
     EXPECT_EQ(canvas.call({"itemcget", id, "-text"}).str(), kArabi);
 }
 
@@ -78,10 +79,10 @@ TEST_F(DisplayText, TreeviewHeadingsAndCells) {
     auto tv = tk::make(root, "ttk::treeview", {{"-columns", "a b"}});
     tv.item(tk::Site::TreeviewHeading, "a", {"heading", "a"}, {{"-text", "عربي"}});
     EXPECT_EQ(tv.call({"heading", "a", "-text"}).str(), kArabi);
-    auto iid = tv.item(tk::Site::TreeviewItem, "", {"insert", "", "end"},
-                       {{"-text", "عربي"},
-                        {"-values", tk::list_obj({"عربي", "C:\\a b\\{x}"}).str()}})
-                   .str();
+    auto iid =
+        tv.item(tk::Site::TreeviewItem, "", {"insert", "", "end"},
+                {{"-text", "عربي"}, {"-values", tk::list_obj({"عربي", "C:\\a b\\{x}"}).str()}})
+            .str();
     EXPECT_EQ(tv.call({"item", iid, "-text"}).str(), kArabi);
     EXPECT_EQ(tv.call({"item", iid, "-values"}).list(),
               (std::vector<std::string>{kArabi, "C:\\a b\\{x}"}));
@@ -99,12 +100,16 @@ TEST_F(DisplayText, EditableFieldsKeepWhatTheUserTyped) {
     EXPECT_EQ(text.call({"get", "1.0", "end-1c"}).str(), "عربي");
     // Right-to-left paragraphs of a text box stand at the right edge.
     text.call({"insert", "end", "\nHello عربي\n(١) سلام"});
-    ASSERT_TRUE(pump_until([&] { return text.call({"tag", "ranges", "display.rtl"}).list().size() == 4; }));
+    ASSERT_TRUE(pump_until([&] {
+        return text.call({"tag", "ranges", "display.rtl"}).list().size() == 4;
+    }));
     EXPECT_EQ(text.call({"tag", "ranges", "display.rtl"}).list(),
               (std::vector<std::string>{"1.0", "1.4", "3.0", "3.8"}));
     EXPECT_EQ(text.call({"get", "1.0", "end-1c"}).str(), "عربي\nHello عربي\n(١) سلام");
     text.call({"delete", "1.0", "2.0"});
-    ASSERT_TRUE(pump_until([&] { return text.call({"tag", "ranges", "display.rtl"}).list().size() == 2; }));
+    ASSERT_TRUE(pump_until([&] {
+        return text.call({"tag", "ranges", "display.rtl"}).list().size() == 2;
+    }));
     EXPECT_EQ(text.call({"tag", "ranges", "display.rtl"}).list(),
               (std::vector<std::string>{"2.0", "2.8"}));
     // Entries stand at the right edge unless told otherwise.
@@ -156,7 +161,8 @@ TEST_F(DisplayText, WrappedLabelKeepsItsLinesInReadingOrder) {
 
 TEST_F(DisplayText, ComboboxChoiceIsFoundByIndex) {
     // The program keeps its logical list; the combobox holds display texts.
-    const std::vector<std::string> voices{"🗣 عربي — Hoda", "🗣 عربي — Naayf", "English — Zira"};
+    const std::vector<std::string> voices{"🗣 عربي — Hoda", "🗣 عربي — Naayf",
+                                          "English — Zira"};
     auto cb = tk::make(root, "ttk::combobox",
                        {{"-values", tk::list_obj(voices).str()}, {"-state", "readonly"}});
     cb.call({"current", 1});
@@ -179,10 +185,8 @@ TEST_F(DisplayText, MessageBoxShowsItsMessageInDisplayOrder) {
         title = tk::call({"wm", "title", ".__tk__messagebox"});
         tk::call({".__tk__messagebox.ok", "invoke"});
     });
-    auto answer = tk::message_box({{"-title", "غلط"},
-                                   {"-message", "الملف مش موجود"},
-                                   {"-detail", "عربي"},
-                                   {"-type", "ok"}});
+    auto answer = tk::message_box(
+        {{"-title", "غلط"}, {"-message", "الملف مش موجود"}, {"-detail", "عربي"}, {"-type", "ok"}});
     EXPECT_EQ(answer, "ok");
     EXPECT_EQ(shown, bidi::visual("الملف مش موجود"));
     EXPECT_EQ(detail, kArabi);
@@ -196,9 +200,9 @@ TEST_F(DisplayText, ResultBoxShowsDisplayFormAndCopiesTheLogicalText) {
     const std::string logical = "الملف اتحفظ (Hoda)\nC:/out/a b.mp4\nعربي";
     helpers::set_text(box, logical);
     pump(100);
-    EXPECT_EQ(lines_of(box.call({"get", "1.0", "end-1c"}).str()),
-              (std::vector<std::string>{bidi::visual("الملف اتحفظ (Hoda)"), "C:/out/a b.mp4",
-                                        kArabi}));
+    EXPECT_EQ(
+        lines_of(box.call({"get", "1.0", "end-1c"}).str()),
+        (std::vector<std::string>{bidi::visual("الملف اتحفظ (Hoda)"), "C:/out/a b.mp4", kArabi}));
     EXPECT_NE(box.call({"tag", "names", "1.0"}).str().find('r'), std::string::npos);
 
     // Part of a reordered line copies that whole line as it was written.
@@ -223,10 +227,12 @@ TEST_F(DisplayText, ResultBoxBreaksLongLinesInReadingOrderAtItsWidth) {
     box.configure({{"-width", 12}});
     const std::string logical = "كلمة أولى كلمة ثانية كلمة ثالثة كلمة رابعة";
     helpers::set_text(box, logical);
-    ASSERT_TRUE(pump_until([&] { return box.call({"count", "-lines", "1.0", "end"}).integer() > 2; }));
+    ASSERT_TRUE(pump_until([&] {
+        return box.call({"count", "-lines", "1.0", "end"}).integer() > 2;
+    }));
     auto shown = lines_of(box.call({"get", "1.0", "end-1c"}).str());
     // The first shown line holds the first words, the last the last ones.
-    const std::vector<std::string> words{"كلمة", "أولى", "كلمة", "ثانية",
+    const std::vector<std::string> words{"كلمة", "أولى",  "كلمة", "ثانية",
                                          "كلمة", "ثالثة", "كلمة", "رابعة"};
     auto joined = [&](size_t from, size_t to) {
         std::string s;

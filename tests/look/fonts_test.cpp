@@ -1,6 +1,7 @@
+#include "look/fonts.h"
+
 #include <gtest/gtest.h>
 
-#include "look/fonts.h"
 #include "look/theme.h"
 
 namespace {
@@ -14,7 +15,10 @@ TEST(Fonts, SegoeWhereInstalledElseAnArabicFamily) {
         {{"Arial", "Segoe UI", "Segoe UI Semibold"}, "Segoe UI", "Segoe UI Semibold", false, true},
         {{"segoe ui"}, "segoe ui", "segoe ui", true, true},
         {{"DejaVu Sans", "Noto Sans Arabic", "Noto Sans Arabic UI", "Noto Sans Arabic UI SemiBold"},
-         "Noto Sans Arabic UI", "Noto Sans Arabic UI SemiBold", false, false},
+         "Noto Sans Arabic UI",
+         "Noto Sans Arabic UI SemiBold",
+         false,
+         false},
         {{"DejaVu Sans", "Noto Sans Arabic"}, "Noto Sans Arabic", "Noto Sans Arabic", true, false},
         {{"DejaVu Sans", "Liberation Serif"}, "DejaVu Sans", "DejaVu Sans", true, false},
         {{}, "DejaVu Sans", "DejaVu Sans", true, false},

@@ -11,7 +11,7 @@ namespace {
 using tk::Widget;
 
 class Styles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         theme::install();  // styles the main window as Tk starts
         testing_support::start_tk();

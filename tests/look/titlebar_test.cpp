@@ -18,9 +18,15 @@ TEST(Colorref, RedGoesInTheLowestByte) {
         std::string_view hex;
         std::uint32_t ref;
     } cases[] = {
-        {"#15171E", 0x001E1715u}, {"#ff0000", 0x000000FFu}, {"#0000Ff", 0x00FF0000u},
-        {"#FFFFFF", 0x00FFFFFFu}, {"15171E", 0},            {"#15171", 0},
-        {"#15171E0", 0},          {"#GG171E", 0},           {"", 0},
+        {"#15171E", 0x001E1715u},
+        {"#ff0000", 0x000000FFu},
+        {"#0000Ff", 0x00FF0000u},
+        {"#FFFFFF", 0x00FFFFFFu},
+        {"15171E", 0},
+        {"#15171", 0},
+        {"#15171E0", 0},
+        {"#GG171E", 0},
+        {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(theme::colorref(c.hex), c.ref) << c.hex;
 }
@@ -52,7 +58,7 @@ std::string variant(const std::string& window) {
 }
 
 class TitleBar : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         theme::install();
         testing_support::start_tk();
@@ -71,7 +77,8 @@ TEST_F(TitleBar, EachTopLevelIsDarkenedAtItsFirstAppearanceOnly) {
     pump(50);
     std::string client = client_window(top);
     ASSERT_FALSE(client.empty());
-    EXPECT_NE(variant(client).find("UTF8_STRING) = \"dark\""), std::string::npos) << variant(client);
+    EXPECT_NE(variant(client).find("UTF8_STRING) = \"dark\""), std::string::npos)
+        << variant(client);
     EXPECT_EQ(tk::attr(top, "_dark_done"), "1");
 
     // Hidden and shown again, and with new widgets mapped inside it, the

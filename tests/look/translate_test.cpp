@@ -1,3 +1,5 @@
+#include "look/translate.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include "look/colour_maps.h"
 #include "look/fonts.h"
 #include "look/theme.h"
-#include "look/translate.h"
 #include "tests/support/tk_env.h"
 #include "tk/tk.h"
 
@@ -14,7 +15,7 @@ namespace {
 using tk::Widget;
 
 class Translate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         theme::install();
         testing_support::start_tk();
@@ -28,9 +29,9 @@ std::string lower(std::string s) {
 }
 
 TEST_F(Translate, EveryClassicWidgetTypeGetsItsDefaults) {
-    for (const char* type : {"frame", "toplevel", "labelframe", "label", "message", "canvas", "text",
-                             "listbox", "entry", "spinbox", "checkbutton", "radiobutton", "button",
-                             "scale"}) {
+    for (const char* type :
+         {"frame", "toplevel", "labelframe", "label", "message", "canvas", "text", "listbox",
+          "entry", "spinbox", "checkbutton", "radiobutton", "button", "scale"}) {
         Widget w = tk::make(root, type);
         auto defaults = theme::defaults_for(type);
         ASSERT_FALSE(defaults.empty()) << type;
@@ -118,8 +119,10 @@ TEST_F(Translate, CanvasItemsKeepBlackWhiteAndColouredFills) {
     EXPECT_EQ(c.cget("-bg"), std::string(theme::BG));
     auto create = [&](const char* kind, tk::Options opts) {
         if (std::string(kind) == "text")
-            return c.item(tk::Site::CanvasItem, kind, {"create", kind, 5, 5}, std::move(opts)).str();
-        return c.item(tk::Site::CanvasItem, kind, {"create", kind, 0, 0, 10, 10}, std::move(opts)).str();
+            return c.item(tk::Site::CanvasItem, kind, {"create", kind, 5, 5}, std::move(opts))
+                .str();
+        return c.item(tk::Site::CanvasItem, kind, {"create", kind, 0, 0, 10, 10}, std::move(opts))
+            .str();
     };
     struct Case {
         const char* kind;
@@ -176,8 +179,9 @@ TEST_F(Translate, TreeviewTagsTranslateItemsAndHeadingsDoNot) {
     EXPECT_EQ(tv.call({"tag", "configure", "ok", "-foreground"}).str(), std::string(theme::GOOD));
     EXPECT_EQ(tv.call({"tag", "configure", "ok", "-font"}).str(), "TkFixedFont");
     // Querying a tag through the same path still answers.
-    EXPECT_EQ(tv.item(tk::Site::TreeviewTag, "ok", {"tag", "configure", "ok", "-background"}, {}).str(),
-              "#13261A");
+    EXPECT_EQ(
+        tv.item(tk::Site::TreeviewTag, "ok", {"tag", "configure", "ok", "-background"}, {}).str(),
+        "#13261A");
 
     std::string row = tv.item(tk::Site::TreeviewItem, "", {"insert", "", "end"},
                               {{"-text", "#ffffff"}, {"-values", "#111827"}})
@@ -217,8 +221,8 @@ TEST_F(Translate, ColoursReadBackPassUnchanged) {
     EXPECT_EQ(b.cget("-bg"), bg);
     EXPECT_EQ(b.cget("-fg"), fg);
     Widget c = tk::make(root, "canvas");
-    std::string id = c.item(tk::Site::CanvasItem, "line", {"create", "line", 0, 0, 5, 5},
-                            {{"-fill", fg}}).str();
+    std::string id =
+        c.item(tk::Site::CanvasItem, "line", {"create", "line", 0, 0, 5, 5}, {{"-fill", fg}}).str();
     EXPECT_EQ(c.call({"itemcget", id, "-fill"}).str(), fg);
 }
 

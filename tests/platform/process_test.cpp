@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -5,24 +7,32 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/process.h"
 #include "tests/support/scratch.h"
 
 using namespace std::chrono_literals;
-using testing_support::ScratchDir;
 using testing_support::read_file;
+using testing_support::ScratchDir;
 using testing_support::write_script;
 
 namespace {
 
 // Arguments that a shell would rewrite if one ever saw them.
 const std::vector<std::string> kHostileArgs = {
-    "with space", "\"double\" and 'single'", "$(touch pwned)", "`touch pwned`", "-leading-dash",
-    "ملف عربي.mp3", "semi;colon&amp|pipe>redirect", "", "*", "back\\slash",
+    "with space",
+    "\"double\" and 'single'",
+    "$(touch pwned)",
+    "`touch pwned`",
+    "-leading-dash",
+    "ملف عربي.mp3",
+    "semi;colon&amp|pipe>redirect",
+    "",
+    "*",
+    "back\\slash",
 };
 
 // Prints each argument on its own line.
-const std::vector<std::string> kEcho = {"/bin/sh", "-c", "for a; do printf '%s\\n' \"$a\"; done", "sh"};
+const std::vector<std::string> kEcho = {"/bin/sh", "-c", "for a; do printf '%s\\n' \"$a\"; done",
+                                        "sh"};
 
 // Running, not a zombie waiting for whoever adopted it.
 bool alive(pid_t pid) {
@@ -76,9 +86,10 @@ TEST(Process, TimeLimitKillsTheChildAndWhatItStarted) {
     ScratchDir dir;
     auto pidfile = dir / "pid";
     auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(platform::run({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidfile.string()},
-                               0.5),
-                 platform::TimeoutError);
+    EXPECT_THROW(
+        platform::run(
+            {"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidfile.string()}, 0.5),
+        platform::TimeoutError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     pid_t grandchild = std::stoi(read_file(pidfile));
     // The grandchild was killed with its group; init reaps it soon after.
@@ -99,8 +110,9 @@ TEST(Process, ErrorFileIsReadAfterTheEndAndLeavesNothingBehind) {
     ScratchDir tmp;
     testing_support::EnvVar env("TMPDIR", tmp.path().string());
     {
-        auto child = platform::Child::start({"/bin/sh", "-c", "echo bad >&2; echo ok; echo worse >&2; exit 2"},
-                                            platform::ErrorSink::temp_file);
+        auto child = platform::Child::start(
+            {"/bin/sh", "-c", "echo bad >&2; echo ok; echo worse >&2; exit 2"},
+            platform::ErrorSink::temp_file);
         std::string line;
         ASSERT_TRUE(child.read_line(line));
         EXPECT_EQ(line, "ok");
@@ -115,8 +127,8 @@ TEST(Process, DroppingARunningChildKillsIt) {
     auto pidfile = dir / "pid";
     pid_t pid;
     {
-        auto child = platform::Child::start({"/bin/sh", "-c", "echo $$ > \"$1\"; echo up; sleep 30", "sh",
-                                             pidfile.string()});
+        auto child = platform::Child::start(
+            {"/bin/sh", "-c", "echo $$ > \"$1\"; echo up; sleep 30", "sh", pidfile.string()});
         std::string line;
         ASSERT_TRUE(child.read_line(line));
         pid = std::stoi(read_file(pidfile));
@@ -128,9 +140,11 @@ TEST(Process, DroppingARunningChildKillsIt) {
 TEST(Process, DetachedStartRunsInItsOwnSession) {
     ScratchDir dir;
     auto out = dir / "stat";
-    platform::spawn_detached({"/bin/sh", "-c", "cat /proc/$$/stat > \"$1.part\"; mv \"$1.part\" \"$1\"", "sh",
+    platform::spawn_detached({"/bin/sh", "-c",
+                              "cat /proc/$$/stat > \"$1.part\"; mv \"$1.part\" \"$1\"", "sh",
                               out.string()});
-    for (int i = 0; i < 250 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 250 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(std::filesystem::exists(out));
     // Field 6 of /proc/<pid>/stat is the session id.
     auto session = [](const std::string& stat) {

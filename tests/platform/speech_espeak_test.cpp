@@ -70,7 +70,7 @@ Wav read_wav(const fs::path& p) {
 }
 
 class SpeechEngine : public ::testing::Test {
-protected:
+  protected:
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() / ("speech-test-" + std::to_string(getpid()));
@@ -138,7 +138,8 @@ TEST_F(SpeechEngine, VoiceAndRateApplyToLaterOutput) {
     std::set<size_t> lengths;
     for (const char* id : {"en", "en-GB-x-rp", "eo", "de"}) {
         e->select_voice(id);
-        lengths.insert(read_wav(write(*e, "one two three", std::string(id) + ".wav")).samples.size());
+        lengths.insert(
+            read_wav(write(*e, "one two three", std::string(id) + ".wav")).samples.size());
     }
     EXPECT_EQ(lengths.size(), 4u);
     EXPECT_THROW(e->select_voice("no-such-voice"), platform::SpeechError);

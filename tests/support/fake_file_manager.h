@@ -16,14 +16,15 @@
 namespace testing_support {
 
 class FakeFileManager {
-public:
+  public:
     FakeFileManager()
         : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
                                        "--address=unix:path=" + (dir_ / "bus").string()})) {
         wait_for(dir_ / "bus");
         env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
-        manager_.emplace(platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py",
-                                                 log().string(), (dir_ / "ready").string()}));
+        manager_.emplace(
+            platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py",
+                                    log().string(), (dir_ / "ready").string()}));
         wait_for(dir_ / "ready");
     }
     bool ready() const { return std::filesystem::exists(dir_ / "ready"); }
@@ -31,7 +32,7 @@ public:
     std::filesystem::path log() const { return dir_ / "log"; }
     std::string requests() const { return std::filesystem::exists(log()) ? read_file(log()) : ""; }
 
-private:
+  private:
     static void wait_for(const std::filesystem::path& p) {
         for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,7 +14,7 @@
 namespace testing_support {
 
 class FakeSpeech : public platform::SpeechEngine {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // Set before the engine is used.
@@ -82,7 +82,7 @@ public:
         return max_running_;
     }
 
-private:
+  private:
     void note(std::string s) {
         std::lock_guard lock(m_);
         log_.push_back(std::move(s));

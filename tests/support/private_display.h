@@ -21,13 +21,13 @@ namespace testing_support {
 // Starts Xvfb on a free display; DISPLAY points at it while this lives.
 // Make it before Tk starts.
 class PrivateDisplay {
-public:
+  public:
     PrivateDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"};
+        std::vector<std::string> args{"Xvfb", "-displayfd",   fd,          "-screen",
+                                      "0",    "1280x1024x24", "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -55,7 +55,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool ok_ = false;
     std::optional<std::string> old_;

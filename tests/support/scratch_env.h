@@ -13,7 +13,7 @@
 namespace testing_support {
 
 class ScratchEnv {
-public:
+  public:
     ScratchEnv() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qrn-scratch.XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
@@ -44,7 +44,7 @@ public:
     std::filesystem::path app_dir() const { return config() / "Brixmont"; }
     std::filesystem::path data_dir() const { return app_dir() / "data"; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -24,7 +24,7 @@
 namespace testing_support {
 
 class SinkRecorder {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     static constexpr int RATE = 22050;
     static constexpr int BLOCK = RATE / 50;  // samples in 20 ms
@@ -83,7 +83,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     struct Block {
         Clock::time_point at;
         bool loud;

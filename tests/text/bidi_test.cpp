@@ -38,20 +38,17 @@ const Case kCases[] = {
      U"12 \uFEE2\uFED7\uFEAD MP3 \uFED2\uFEE0\uFEE3"},
     {"Arabic-Indic digits keep their order", "الساعة ١٢",
      U"\u0661\u0662 \uFE94\uFECB\uFE8E\uFEB4\uFEDF\uFE8D"},
-    {"punctuation at both ends follows the line's direction", "- نعم.",
-     U".\uFEE2\uFECC\uFEE7 -"},
-    {"brackets are mirrored", "الصوت (عربي)",
-     U"(" + kArabi + U") \uFE95\uFEEE\uFEBC\uFEDF\uFE8D"},
+    {"punctuation at both ends follows the line's direction", "- نعم.", U".\uFEE2\uFECC\uFEE7 -"},
+    {"brackets are mirrored", "الصوت (عربي)", U"(" + kArabi + U") \uFE95\uFEEE\uFEBC\uFEDF\uFE8D"},
     {"bracketed Latin name after Arabic", "صوت (Hoda)", U"(Hoda) \uFE95\uFEEE\uFEBB"},
-    {"guillemets are mirrored", "قال «نعم»",
-     U"\u00AB\uFEE2\uFECC\uFEE7\u00BB \uFEDD\uFE8E\uFED7"},
-    {"emoji stays one character at the far end", "🗣 عربي — ", U" — " + kArabi + U" \U0001F5E3"},
+    {"guillemets are mirrored", "قال «نعم»", U"\u00AB\uFEE2\uFECC\uFEE7\u00BB \uFEDD\uFE8E\uFED7"},
+    {"emoji stays one character at the far end", "🗣 عربي — ",
+     U" — " + kArabi + U" \U0001F5E3"},
     {"voice label with the emoji prefix", "🗣 عربي — Microsoft Hoda",
      U"Microsoft Hoda — " + kArabi + U" \U0001F5E3"},
     // A mark is drawn over the glyph after it on the pen: it comes just
     // before its letter, and stays a combining mark, not a spacing form.
-    {"combining marks sit on their letter", "كَتَبَ",
-     U"\u064E\uFE90\u064E\uFE98\u064E\uFEDB"},
+    {"combining marks sit on their letter", "كَتَبَ", U"\u064E\uFE90\u064E\uFE98\u064E\uFEDB"},
     {"Latin paragraph with an Arabic word", "Voice: عربي", U"Voice: " + kArabi},
     {"each line is its own paragraph", "عربي\nVoice 1\r\nسلام",
      kArabi + U"\nVoice 1\r\n\uFEE1\uFEFC\uFEB3"},
@@ -69,8 +66,8 @@ TEST(Bidi, VisualOrderTable) {
 }
 
 TEST(Bidi, TextWithoutRightToLeftPassesUnchanged) {
-    const char* same[] = {"", "Hello (world) «quoted» 123", "١٢٣ 456", "🗣 — ✔ done",
-                          "a\u200Eb", "line one\nline two\r\n", "tab\there"};
+    const char* same[] = {"",         "Hello (world) «quoted» 123", "١٢٣ 456",  "🗣 — ✔ done",
+                          "a\u200Eb", "line one\nline two\r\n",     "tab\there"};
     for (const char* s : same) {
         EXPECT_FALSE(bidi::has_rtl(s)) << s;
         EXPECT_EQ(bidi::visual(s), s);

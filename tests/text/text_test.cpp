@@ -15,12 +15,19 @@ TEST(LineSplit, BreaksAtEveryLineEndAndOnlyThere) {
         std::vector<std::string> lines;
     } cases[] = {
         {"a\nb", {"a", "b"}},
-        {"a\r\nb", {"a", "b"}},        // CR LF is one line end
-        {"a\n\rb", {"a", "", "b"}},    // LF CR is two
+        {"a\r\nb", {"a", "b"}},      // CR LF is one line end
+        {"a\n\rb", {"a", "", "b"}},  // LF CR is two
         {"a\rb\vc\fd", {"a", "b", "c", "d"}},
-        {"a\x1c" "b\x1d" "c\x1e" "d", {"a", "b", "c", "d"}},
+        {"a\x1c"
+         "b\x1d"
+         "c\x1e"
+         "d",
+         {"a", "b", "c", "d"}},
         {"a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}},
-        {"a\x1f" "b\tc", {"a\x1f" "b\tc"}},  // unit separator and tab are not line ends
+        {"a\x1f"
+         "b\tc",
+         {"a\x1f"
+          "b\tc"}},  // unit separator and tab are not line ends
         {"a\n", {"a"}},
         {"\n", {""}},
         {"", {}},
@@ -49,20 +56,20 @@ TEST(HtmlRefs, DecodeAsHtml5Does) {
     } cases[] = {
         {"&amp;", "&"},
         {"&lt;b&gt;", "<b>"},
-        {"&amp", "&"},                         // legacy name without ";"
-        {"AT&T", "AT&T"},                      // no such name: the "&" stays
+        {"&amp", "&"},     // legacy name without ";"
+        {"AT&T", "AT&T"},  // no such name: the "&" stays
         {"&nosuch;", "&nosuch;"},
-        {"&notit;", "\u00acit;"},              // longest name of the table: "not"
+        {"&notit;", "\u00acit;"},  // longest name of the table: "not"
         {"&notin;", "\u2209"},
         {"&nbsp;x", "\u00a0x"},
-        {"&NotEqualTilde;", "\u2242\u0338"},   // two code points
+        {"&NotEqualTilde;", "\u2242\u0338"},  // two code points
         {"&hellip;", "\u2026"},
-        {"&#65;&#x42;&#X43", "ABC"},           // ";" optional
+        {"&#65;&#x42;&#X43", "ABC"},  // ";" optional
         {"&#1589;", "\u0635"},
         {"&#0;", "\ufffd"},
-        {"&#x80;", "\u20ac"},                  // Windows-1252 stand-ins
+        {"&#x80;", "\u20ac"},  // Windows-1252 stand-ins
         {"&#x9F;", "\u0178"},
-        {"&#x81;", "\u0081"},                  // not in the table: kept
+        {"&#x81;", "\u0081"},  // not in the table: kept
         {"&#xD800;", "\ufffd"},
         {"&#x110000;", "\ufffd"},
         {"&#99999999999999999999999;", "\ufffd"},

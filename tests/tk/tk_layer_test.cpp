@@ -9,15 +9,21 @@ using testing_support::pump_until;
 namespace {
 
 class TkLayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_support::start_tk(); }
 };
 
 // Texts that would change what a script does if they were ever spliced
 // into one.
 const char* const kHostile[] = {
-    "[exit 3]", "$tcl_version", "{unbalanced", "back\\slash", "\"quoted\" and 'single'",
-    "} ; destroy . ; {", "نص عربي [مع] {أقواس} $متغير", "",
+    "[exit 3]",
+    "$tcl_version",
+    "{unbalanced",
+    "back\\slash",
+    "\"quoted\" and 'single'",
+    "} ; destroy . ; {",
+    "نص عربي [مع] {أقواس} $متغير",
+    "",
 };
 
 TEST_F(TkLayer, DataReachesWidgetsUnchanged) {
@@ -66,9 +72,8 @@ TEST_F(TkLayer, EveryOptionListPassesTheFilters) {
     EXPECT_EQ(l.cget("-text"), "swapped");
     l.configure({{"-text", "swap"}});
     auto c = tk::make(tk::Widget::root(), "canvas");
-    std::string id = c.item(tk::Site::CanvasItem, "text", {"create", "text", 5, 5},
-                            {{"-text", "swap"}})
-                         .str();
+    std::string id =
+        c.item(tk::Site::CanvasItem, "text", {"create", "text", 5, 5}, {{"-text", "swap"}}).str();
     EXPECT_EQ(c.call({"itemcget", id, "-text"}).str(), "swapped");
     tk::remove_filter(rec.get());
 

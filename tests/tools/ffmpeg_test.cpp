@@ -10,8 +10,8 @@
 
 using namespace std::chrono_literals;
 using testing_support::EnvVar;
-using testing_support::ScratchDir;
 using testing_support::read_file;
+using testing_support::ScratchDir;
 using testing_support::write_script;
 
 namespace fs = std::filesystem;
@@ -20,8 +20,8 @@ namespace {
 
 // A small clip made by FFmpeg's own test sources.
 fs::path make_clip(const fs::path& p, const std::string& source) {
-    auto out = platform::run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-                              "-i", source, tools_video::media_arg(p)},
+    auto out = platform::run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                              "-f", "lavfi", "-i", source, tools_video::media_arg(p)},
                              30);
     EXPECT_EQ(out.status, 0) << out.err;
     return p;
@@ -53,14 +53,10 @@ TEST(FfmpegText, ProgressPercentages) {
         std::optional<double> pct;
     };
     const Case cases[] = {
-        {"out_time_us=1000000", 4, 25.0},
-        {"out_time_us= +2000000 ", 4, 50.0},
-        {"out_time_us=9000000", 4, 100.0},
-        {"out_time_us=-1000000", 4, -25.0},
-        {"out_time_us=N/A", 4, std::nullopt},
-        {"out_time_us=12.5", 4, std::nullopt},
-        {"out_time_us=1000000", 0, std::nullopt},
-        {"out_time_ms=1000000", 4, std::nullopt},
+        {"out_time_us=1000000", 4, 25.0},         {"out_time_us= +2000000 ", 4, 50.0},
+        {"out_time_us=9000000", 4, 100.0},        {"out_time_us=-1000000", 4, -25.0},
+        {"out_time_us=N/A", 4, std::nullopt},     {"out_time_us=12.5", 4, std::nullopt},
+        {"out_time_us=1000000", 0, std::nullopt}, {"out_time_ms=1000000", 4, std::nullopt},
         {"progress=end", 4, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -70,7 +66,8 @@ TEST(FfmpegText, ProgressPercentages) {
 }
 
 TEST(FfmpegText, FailureText) {
-    EXPECT_EQ(tools_video::failure_text("first\nsecond: No such file\n  \n"), "second: No such file");
+    EXPECT_EQ(tools_video::failure_text("first\nsecond: No such file\n  \n"),
+              "second: No such file");
     EXPECT_EQ(tools_video::failure_text("only line\r\n"), "only line");
     EXPECT_EQ(tools_video::failure_text(" \n\t"), "ffmpeg failed");
     EXPECT_EQ(tools_video::failure_text(""), "ffmpeg failed");
@@ -120,8 +117,8 @@ TEST(Ffmpeg, ConversionReportsProgressUpToTheTotal) {
     EnvVar tmpdir("TMPDIR", tmp.path().string());
     auto out = dir / "out put.mp3";
     std::vector<double> seen;
-    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", "-b:a", "64k", out.string()}, 3,
-                            [&](double p) { seen.push_back(p); });
+    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", "-b:a", "64k", out.string()},
+                            3, [&](double p) { seen.push_back(p); });
     ASSERT_FALSE(seen.empty());
     EXPECT_NEAR(seen.back(), 100.0, 1.0);
     for (double p : seen) EXPECT_LE(p, 100.0);
@@ -144,10 +141,12 @@ TEST(Ffmpeg, ConversionReportsProgressUpToTheTotal) {
 TEST(Ffmpeg, FailureCarriesTheLastErrorLine) {
     ScratchDir dir;
     try {
-        tools_video::run_ffmpeg({"-i", (dir / "missing.wav").string(), (dir / "x.mp3").string()}, 0, {});
+        tools_video::run_ffmpeg({"-i", (dir / "missing.wav").string(), (dir / "x.mp3").string()}, 0,
+                                {});
         ADD_FAILURE() << "a missing input converted";
     } catch (const tools_video::FfmpegError& e) {
-        EXPECT_EQ(std::string(e.what()), (dir / "missing.wav").string() + ": No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  (dir / "missing.wav").string() + ": No such file or directory");
     }
     struct Case {
         std::string script, message;
@@ -164,7 +163,9 @@ TEST(Ffmpeg, FailureCarriesTheLastErrorLine) {
             EXPECT_NO_THROW(tools_video::run_ffmpeg({}, 1, {}));
         } else {
             EXPECT_THROW(
-                try { tools_video::run_ffmpeg({}, 1, {}); } catch (const tools_video::FfmpegError& e) {
+                try {
+                    tools_video::run_ffmpeg({}, 1, {});
+                } catch (const tools_video::FfmpegError& e) {
                     EXPECT_EQ(std::string(e.what()), c.message);
                     throw;
                 },
@@ -176,11 +177,14 @@ TEST(Ffmpeg, FailureCarriesTheLastErrorLine) {
 TEST(Ffmpeg, SkipsBadProgressAndStopsFFmpegWhenTheCallerGivesUp) {
     ScratchDir dir;
     auto pidfile = dir / "pid";
-    EnvVar named(tools_video::FFMPEG_ENV,
-                 write_script(dir / "ffmpeg",
-                              "echo $$ > '" + pidfile.string() + "'\n"
-                              "printf 'out_time_us=N/A\\r\\nframe=1\\nout_time_us=500000\\n'\nexec sleep 30\n")
-                     .string());
+    EnvVar named(
+        tools_video::FFMPEG_ENV,
+        write_script(
+            dir / "ffmpeg",
+            "echo $$ > '" + pidfile.string() +
+                "'\n"
+                "printf 'out_time_us=N/A\\r\\nframe=1\\nout_time_us=500000\\n'\nexec sleep 30\n")
+            .string());
     std::vector<double> seen;
     auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(tools_video::run_ffmpeg({}, 1,

@@ -17,15 +17,15 @@ TEST(ReaderLogic, ArabicTestAndLabels) {
     };
     const Case cases[] = {
         {{"ar", "Arabic", {"ar"}}, true},
-        {{"AR-eg", "Voice One", {}}, true},           // capitals in the identifier
-        {{"v1", "Voice Two", {"ar"}}, true},          // only the languages say so
-        {{"qarz", "Voice Three", {}}, true},          // inside a longer word
-        {{"v4", "my ARABIC voice", {}}, true},        // display name, any case
-        {{"v5", "Arabella", {}}, true},               // "arab" as a plain substring
-        {{"v6", "صوت عربي", {}}, false},              // Arabic script is no part of the test
+        {{"AR-eg", "Voice One", {}}, true},     // capitals in the identifier
+        {{"v1", "Voice Two", {"ar"}}, true},    // only the languages say so
+        {{"qarz", "Voice Three", {}}, true},    // inside a longer word
+        {{"v4", "my ARABIC voice", {}}, true},  // display name, any case
+        {{"v5", "Arabella", {}}, true},         // "arab" as a plain substring
+        {{"v6", "صوت عربي", {}}, false},        // Arabic script is no part of the test
         {{"en", "English", {"en"}}, false},
         {{"eo", "Esperanto", {"eo"}}, false},
-        {{"hy", "Armenian", {"hy"}}, false},          // "Ar" in the name alone is not enough
+        {{"hy", "Armenian", {"hy"}}, false},  // "Ar" in the name alone is not enough
         {{"", "", {}}, false},
     };
     for (const auto& c : cases) {
@@ -62,9 +62,9 @@ TEST(ReaderLogic, DefaultVoiceAndWarning) {
 TEST(ReaderLogic, RateFromSlider) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, int> cases[] = {
-        {-8, 79},   {0, 175},  {8, 271},   {0.6, 175}, {-0.6, 175}, {-0.999, 175},
-        {1, 187},   {-1, 163}, {7.99, 259}, {-7.99, 91}, {100, 271},  {-1e300, 79},
-        {inf, 175}, {-inf, 175}, {std::nan(""), 175},
+        {-8, 79},      {0, 175},     {8, 271},   {0.6, 175},  {-0.6, 175},
+        {-0.999, 175}, {1, 187},     {-1, 163},  {7.99, 259}, {-7.99, 91},
+        {100, 271},    {-1e300, 79}, {inf, 175}, {-inf, 175}, {std::nan(""), 175},
     };
     for (auto [s, wpm] : cases) EXPECT_EQ(rate_for(s), wpm) << s;
 }
@@ -95,7 +95,8 @@ TEST(ReaderLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
         {"  نص  \n", "نص"},
         {" \t\r\n", ""},
         {"", ""},
-        {"\u00a0\u3000\u2028word one\u2003\n", "word one"},  // no-break, ideographic, line separator
+        {"\u00a0\u3000\u2028word one\u2003\n",
+         "word one"},  // no-break, ideographic, line separator
         {"a  b", "a  b"},
         {"\u200bx\u200b", "\u200bx\u200b"},  // a zero-width space is not white space
         {"[x] $y {z} \\ \"q\"\n", "[x] $y {z} \\ \"q\""},

@@ -37,7 +37,7 @@ std::string pack_opt(const tk::Widget& w, const std::string& option) {
 }
 
 class ReaderPage : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<FakeSpeech> fake = std::make_shared<FakeSpeech>();
     std::atomic<int> made{0};
     std::function<std::shared_ptr<platform::SpeechEngine>()> factory;
@@ -95,7 +95,8 @@ protected:
 
 TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
     auto& pg = build();
-    EXPECT_EQ(pg.text.call({"get", "1.0", "end-1c"}).str(), "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
+    EXPECT_EQ(pg.text.call({"get", "1.0", "end-1c"}).str(),
+              "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
     const std::pair<const char*, const char*> text_opts[] = {
         {"-height", "9"}, {"-wrap", "word"}, {"-relief", "solid"}, {"-borderwidth", "1"}};
     for (auto [opt, value] : text_opts) EXPECT_EQ(pg.text.cget(opt), value) << opt;
@@ -107,8 +108,10 @@ TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
         std::vector<std::string> out;
         for (const auto& s : list(tk::Cmd{"pack", "slaves", row.path()}.run())) {
             auto w = tk::Widget::at(s);
-            std::string text = w.type() == "ttk::label" || w.type() == "ttk::button" ? w.cget("-text") : "";
-            out.push_back(w.type() + "|" + text + "|" + pack_opt(w, "-side") + "|" + pack_opt(w, "-padx"));
+            std::string text =
+                w.type() == "ttk::label" || w.type() == "ttk::button" ? w.cget("-text") : "";
+            out.push_back(w.type() + "|" + text + "|" + pack_opt(w, "-side") + "|" +
+                          pack_opt(w, "-padx"));
         }
         return out;
     };
@@ -123,9 +126,11 @@ TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
     EXPECT_EQ(pg.voice_box.cget("-width"), "28");
     EXPECT_EQ(pg.voice_box.cget("-textvariable"), pg.voice.name());
     auto scale = tk::Widget::at(list(tk::Cmd{"pack", "slaves", voice_row.path()}.run()).back());
-    const std::pair<const char*, std::string> scale_opts[] = {
-        {"-from", "-8"}, {"-to", "8"}, {"-length", "140"},
-        {"-orient", "horizontal"}, {"-variable", pg.rate.name()}};
+    const std::pair<const char*, std::string> scale_opts[] = {{"-from", "-8"},
+                                                              {"-to", "8"},
+                                                              {"-length", "140"},
+                                                              {"-orient", "horizontal"},
+                                                              {"-variable", pg.rate.name()}};
     for (const auto& [opt, value] : scale_opts) EXPECT_EQ(scale.cget(opt), value) << opt;
     EXPECT_EQ(pg.rate.get(), "0");
 
@@ -157,16 +162,32 @@ TEST_F(ReaderPage, FillsTheVoiceBoxAndPicksTheDefault) {
     const Case cases[] = {
         {"arabic voice second",
          {{"en", "English", {"en"}}, {"AR", "Hoda", {}}},
-         false, false,
-         {"English", "🗣 عربي — Hoda"}, 1, ""},
+         false,
+         false,
+         {"English", "🗣 عربي — Hoda"},
+         1,
+         ""},
         {"arabic word without the prefix",
          {{"en", "English", {}}, {"x", "صوت عربي", {}}},
-         false, false,
-         {"English", "صوت عربي"}, 1, ""},
-        {"no arabic voice", {{"en", "English", {}}, {"de", "German", {}}}, false, false,
-         {"English", "German"}, 0, NO_ARABIC},
+         false,
+         false,
+         {"English", "صوت عربي"},
+         1,
+         ""},
+        {"no arabic voice",
+         {{"en", "English", {}}, {"de", "German", {}}},
+         false,
+         false,
+         {"English", "German"},
+         0,
+         NO_ARABIC},
         {"no voices", {}, false, false, {}, -1, NO_ARABIC},
-        {"voices cannot be listed", {{"ar", "Arabic", {}}}, true, false, {}, -1,
+        {"voices cannot be listed",
+         {{"ar", "Arabic", {}}},
+         true,
+         false,
+         {},
+         -1,
          "مفيش محرك أصوات على الجهاز"},
         {"no engine", {}, false, true, {}, -1, "مفيش محرك أصوات على الجهاز"},
     };
@@ -196,7 +217,7 @@ TEST_F(ReaderPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
         tk::Value slider;
         int wpm;
     };
-    const Case cases[] = {{-8, 79},   {0, 175},   {8, 271},     {0.6, 175},    {-0.6, 175},
+    const Case cases[] = {{-8, 79},   {0, 175},     {8, 271},     {0.6, 175},     {-0.6, 175},
                           {3.7, 211}, {"abc", 175}, {"Inf", 175}, {"1e300", 271}, {"", 175}};
     int runs = 0;
     for (const auto& c : cases) {
@@ -206,9 +227,9 @@ TEST_F(ReaderPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
         ++runs;
         ASSERT_TRUE(pump_until([&] { return fake->runs() == runs && fake->running() == 0; }))
             << c.slider.str();
-        EXPECT_EQ(last_reading(), (std::vector<std::string>{
-                                      "voice:de", "rate:" + std::to_string(c.wpm),
-                                      "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ»."}))
+        EXPECT_EQ(last_reading(),
+                  (std::vector<std::string>{"voice:de", "rate:" + std::to_string(c.wpm),
+                                            "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ»."}))
             << c.slider.str();
         EXPECT_EQ(status(), "بيقرأ...");
     }
@@ -225,8 +246,9 @@ TEST_F(ReaderPage, WithoutVoicesOnlyTheRateIsSet) {
     pg.rate.set(8);
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
-    EXPECT_EQ(fake->log(), (std::vector<std::string>{
-                               "stop", "rate:271", "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».", "run", "ran"}));
+    EXPECT_EQ(fake->log(), (std::vector<std::string>{"stop", "rate:271",
+                                                     "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».",
+                                                     "run", "ran"}));
 }
 
 TEST_F(ReaderPage, PastedTextReachesTheEngineUnchanged) {
@@ -288,8 +310,8 @@ TEST_F(ReaderPage, ManyQuickPressesNeverOverlapAndTheLastTextIsRead) {
     EXPECT_EQ(fake->max_running(), 1);
     auto l = fake->log();
     EXPECT_EQ(std::count(l.begin(), l.end(), "run") - std::count(l.begin(), l.end(), "ran"), 1);
-    auto last_speech = std::find_if(l.rbegin(), l.rend(),
-                                    [](const std::string& e) { return e.rfind("speech:", 0) == 0; });
+    auto last_speech = std::find_if(
+        l.rbegin(), l.rend(), [](const std::string& e) { return e.rfind("speech:", 0) == 0; });
     EXPECT_EQ(*last_speech, "speech:نص 19");
 }
 

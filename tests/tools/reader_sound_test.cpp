@@ -35,7 +35,7 @@ tk::Widget find_button(const tk::Widget& in, const std::string& text) {
 }
 
 class ReaderSound : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<SinkRecorder> rec;
     tk::Widget frame;
     tools_daily2::TextToSpeech tool;
@@ -71,7 +71,8 @@ protected:
     // Seconds of speech the page's engine makes for `text` with the
     // page's voice and speed, written to a file.
     double spoken_seconds(const std::string& text) {
-        auto path = std::filesystem::temp_directory_path() / ("reader-" + std::to_string(getpid()) + ".wav");
+        auto path = std::filesystem::temp_directory_path() /
+                    ("reader-" + std::to_string(getpid()) + ".wav");
         auto e = page().get_engine();
         page().apply_voice(*e);
         e->queue_file(text, path.string());

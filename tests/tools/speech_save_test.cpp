@@ -3,10 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/process.h"
 #include "tests/support/fake_file_manager.h"
@@ -20,8 +19,8 @@
 
 using namespace std::chrono_literals;
 using testing_support::EnvVar;
-using testing_support::ScratchDir;
 using testing_support::read_file;
+using testing_support::ScratchDir;
 using testing_support::write_file;
 using testing_support::write_script;
 using tools_daily2::speech_file::SAVED;
@@ -37,9 +36,11 @@ TEST(SpeechFile, Mp3IsDecidedByTheNameAlone) {
         const char* name;
         bool mp3;
     };
-    const Case cases[] = {{"a.mp3", true}, {"a.MP3", true}, {"a.Mp3", true}, {".mp3", true},
-                          {"a.mp3.wav", false}, {"a.ogg", false}, {"mp3", false}, {"a_mp3", false}};
-    for (const auto& c : cases) EXPECT_EQ(tools_daily2::speech_file::is_mp3(c.name), c.mp3) << c.name;
+    const Case cases[] = {{"a.mp3", true}, {"a.MP3", true},      {"a.Mp3", true},
+                          {".mp3", true},  {"a.mp3.wav", false}, {"a.ogg", false},
+                          {"mp3", false},  {"a_mp3", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_daily2::speech_file::is_mp3(c.name), c.mp3) << c.name;
 }
 
 TEST(SpeechFile, IntermediateWavNeverTakesAnExistingName) {
@@ -54,8 +55,8 @@ TEST(SpeechFile, IntermediateWavNeverTakesAnExistingName) {
 
 TEST(SpeechFile, FfmpegArgumentsKeepAwkwardNamesAsFiles) {
     EXPECT_EQ(tools_daily2::speech_file::mp3_args("/a b/-x.wav", "/a b/-x.mp3"),
-              (std::vector<std::string>{"-y", "-nostdin", "-loglevel", "error", "-i", "/a b/-x.wav", "-b:a", "160k",
-                                        "/a b/-x.mp3"}));
+              (std::vector<std::string>{"-y", "-nostdin", "-loglevel", "error", "-i", "/a b/-x.wav",
+                                        "-b:a", "160k", "/a b/-x.mp3"}));
     auto rel = tools_daily2::speech_file::mp3_args("-x.wav", "-x.mp3");
     EXPECT_EQ(rel[5], (fs::current_path() / "-x.wav").string());
     EXPECT_EQ(rel[8], (fs::current_path() / "-x.mp3").string());
@@ -84,7 +85,8 @@ uint32_t le(const std::string& b, size_t at, int n) {
 // A PCM WAV file as the speech engine writes it; empty on anything else.
 std::optional<Wav> read_wav(const fs::path& p) {
     std::string b = read_file(p);
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return std::nullopt;
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return std::nullopt;
     Wav w;
     for (size_t at = 12; at + 8 <= b.size();) {
         std::string id = b.substr(at, 4);
@@ -95,7 +97,8 @@ std::optional<Wav> read_wav(const fs::path& p) {
             w.bits = uint16_t(le(b, at + 22, 2));
         } else if (id == "data") {
             size = std::min<uint32_t>(size, uint32_t(b.size() - at - 8));
-            for (size_t i = 0; i + 1 < size; i += 2) w.samples.push_back(int16_t(le(b, at + 8 + i, 2)));
+            for (size_t i = 0; i + 1 < size; i += 2)
+                w.samples.push_back(int16_t(le(b, at + 8 + i, 2)));
         }
         at += 8 + size + (size & 1);
     }
@@ -117,9 +120,10 @@ struct Probe {
 };
 
 Probe probe(const fs::path& p) {
-    auto out = platform::run({"ffprobe", "-v", "error", "-show_entries", "format=format_name,bit_rate,duration",
-                              "-of", "json", tools_video::media_arg(p)},
-                             30);
+    auto out = platform::run(
+        {"ffprobe", "-v", "error", "-show_entries", "format=format_name,bit_rate,duration", "-of",
+         "json", tools_video::media_arg(p)},
+        30);
     auto j = nlohmann::json::parse(out.out, nullptr, false);
     Probe r;
     if (j.is_discarded() || !j.contains("format")) return r;
@@ -139,8 +143,8 @@ std::vector<std::string> names_in(const fs::path& dir) {
 // ---- the page's save ----
 
 class SaveSpeech : public ::testing::Test {
-protected:
-    ScratchDir dir;        // where files are saved
+  protected:
+    ScratchDir dir;  // where files are saved
     std::optional<testing_support::FakeFileManager> file_manager;
     std::unique_ptr<tools_daily2::TextToSpeech> tool;
     std::shared_ptr<tools_daily2::TextToSpeech::Page> page;
@@ -214,14 +218,16 @@ TEST_F(SaveSpeech, Mp3LeavesOnlyTheMp3AndShowsIt) {
     EXPECT_EQ(names_in(dir / "مجلد فيه مسافة"),
               (std::vector<std::string>{"-كلام `x` $(y).mp3", "-مرجع.wav", "BIG.MP3"}));
     std::string shown = shown_in_file_manager();
-    EXPECT_NE(shown.find("/-%D9%83%D9%84%D8%A7%D9%85%20%60x%60%20%24%28y%29.mp3\""), std::string::npos)
+    EXPECT_NE(shown.find("/-%D9%83%D9%84%D8%A7%D9%85%20%60x%60%20%24%28y%29.mp3\""),
+              std::string::npos)
         << shown;
     EXPECT_NE(shown.find("/BIG.MP3\""), std::string::npos) << shown;
 }
 
 TEST_F(SaveSpeech, OtherEndingsGetWavDataWithoutFfmpeg) {
     auto marker = dir / "ffmpeg ran";
-    EnvVar named(tools_video::FFMPEG_ENV, write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
+    EnvVar named(tools_video::FFMPEG_ENV,
+                 write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
     auto chosen = (dir / "كلام.ogg").string();
     EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
     ASSERT_TRUE(read_wav(chosen));
@@ -250,8 +256,9 @@ TEST_F(SaveSpeech, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
             named.emplace(tools_video::FFMPEG_ENV, std::nullopt);
             path.emplace("PATH", out.path().string());
         } else {
-            named.emplace(tools_video::FFMPEG_ENV,
-                          write_script(dir / ("ffmpeg" + std::to_string(++n)), c.ffmpeg_script).string());
+            named.emplace(
+                tools_video::FFMPEG_ENV,
+                write_script(dir / ("ffmpeg" + std::to_string(++n)), c.ffmpeg_script).string());
         }
         // The user's own WAV of the same name stays untouched.
         write_file(out / "كلام.wav", "the user's file");

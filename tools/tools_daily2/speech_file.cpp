@@ -24,14 +24,16 @@ fs::path intermediate_wav(std::string_view chosen) {
     std::string base(chosen.substr(0, chosen.size() >= 4 ? chosen.size() - 4 : 0));
     fs::path p = base + ".wav";
     std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(p, ec)); ++n) p = base + " (" + std::to_string(n) + ").wav";
+    for (int n = 2; fs::exists(fs::symlink_status(p, ec)); ++n)
+        p = base + " (" + std::to_string(n) + ").wav";
     return p;
 }
 
 std::vector<std::string> mp3_args(const fs::path& wav, const fs::path& mp3) {
     // Absolute paths: a name that starts with "-" or holds ":" stays a file.
-    return {"-y",  "-nostdin", "-loglevel", "error", "-i", tools_video::media_arg(wav),
-            "-b:a", "160k",    tools_video::media_arg(mp3)};
+    return {"-y",    "-nostdin", "-loglevel",
+            "error", "-i",       tools_video::media_arg(wav),
+            "-b:a",  "160k",     tools_video::media_arg(mp3)};
 }
 
 void convert_to_mp3(const fs::path& wav, const fs::path& mp3) {
@@ -39,7 +41,8 @@ void convert_to_mp3(const fs::path& wav, const fs::path& mp3) {
     auto args = mp3_args(wav, mp3);
     argv.insert(argv.end(), args.begin(), args.end());
     auto out = platform::run(argv);
-    if (out.status != 0) throw tools_video::FfmpegError(tools_video::failure_text(helpers::utf8_lossy(out.err)));
+    if (out.status != 0)
+        throw tools_video::FfmpegError(tools_video::failure_text(helpers::utf8_lossy(out.err)));
 }
 
 void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen) {

@@ -23,7 +23,8 @@ bool is_mp3(std::string_view chosen);
 std::filesystem::path intermediate_wav(std::string_view chosen);
 
 // FFmpeg's arguments after its own path for turning `wav` into `mp3`.
-std::vector<std::string> mp3_args(const std::filesystem::path& wav, const std::filesystem::path& mp3);
+std::vector<std::string> mp3_args(const std::filesystem::path& wav,
+                                  const std::filesystem::path& mp3);
 
 // Converts with FFmpeg, waiting as long as it takes. Throws
 // tools_video::FfmpegError (FFmpeg's last error line, or "ffmpeg failed")

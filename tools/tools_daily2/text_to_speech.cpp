@@ -121,7 +121,8 @@ bool EngineSlot::queue_if_current(unsigned long long ticket,
 
 // ---- Page ----
 
-TextToSpeech::Page::Page(const tk::Widget& p) : frame(p), voice(tk::Value("")), rate(tk::Value(0)) {}
+TextToSpeech::Page::Page(const tk::Widget& p)
+    : frame(p), voice(tk::Value("")), rate(tk::Value(0)) {}
 
 TextToSpeech::Page::~Page() {
     // A page that goes without its frame being destroyed (a rebuilt
@@ -221,8 +222,9 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     auto voice_row = helpers::row(p, 4);
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});
-    pg.voice_box = tk::make(voice_row, "ttk::combobox",
-                            {{"-textvariable", pg.voice.name()}, {"-state", "readonly"}, {"-width", 28}});
+    pg.voice_box =
+        tk::make(voice_row, "ttk::combobox",
+                 {{"-textvariable", pg.voice.name()}, {"-state", "readonly"}, {"-width", 28}});
     pg.voice_box.pack({{"-side", "right"}, {"-padx", 6}});
     tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}).pack({{"-side", "right"}});
     tk::make(voice_row, "ttk::scale",
@@ -242,9 +244,9 @@ void TextToSpeech::build(const tk::Widget& p) {
     tk::make(buttons, "ttk::button",
              {{"-text", "⏹ وقّف"}, {"-command", tk::command(buttons, on(&Page::stop))}})
         .pack({{"-side", "right"}, {"-padx", 6}});
-    tk::make(buttons, "ttk::button",
-             {{"-text", "💾 احفظ كملف صوت MP3/WAV"},
-              {"-command", tk::command(buttons, on(&Page::save))}})
+    tk::make(
+        buttons, "ttk::button",
+        {{"-text", "💾 احفظ كملف صوت MP3/WAV"}, {"-command", tk::command(buttons, on(&Page::save))}})
         .pack({{"-side", "left"}});
 
     pg.status = helpers::status_line(p);

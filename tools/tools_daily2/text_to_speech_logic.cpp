@@ -92,8 +92,8 @@ std::string strip(std::string_view text) {
         if (c < 0 || !u_isUWhiteSpace(c)) break;
         end = prev;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin),
-                                   static_cast<std::size_t>(end - begin)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 }  // namespace tools_daily2::reader

@@ -43,7 +43,8 @@ bool lacks_arabic(const std::vector<std::string>& labels);
 
 // The identifier to select for the combobox's index, or nothing when the
 // index names no voice (the engine then keeps its voice).
-std::optional<std::string> chosen_voice(long long index, const std::vector<platform::Voice>& voices);
+std::optional<std::string> chosen_voice(long long index,
+                                        const std::vector<platform::Voice>& voices);
 // 175 + 12 x the slider position truncated toward zero. The position is
 // held to the slider's range first, and a non-finite one counts as 0, so
 // no value of the variable can overflow the conversion.

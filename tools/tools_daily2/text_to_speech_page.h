@@ -23,7 +23,7 @@ void set_speech_factory(SpeechFactory factory);
 // The page's one engine. Reading workers hold this slot too, so a worker
 // that outlives its page still finds the engine it is using.
 class EngineSlot {
-public:
+  public:
     // The engine, made when there is none yet. A failure to make one is
     // raised and leaves none, so the next call tries again. Any thread.
     std::shared_ptr<platform::SpeechEngine> get();
@@ -46,7 +46,7 @@ public:
     // starts only after the previous one returned.
     std::mutex run_mutex;
 
-private:
+  private:
     std::mutex mutex_;
     std::shared_ptr<platform::SpeechEngine> engine_;
     unsigned long long ticket_ = 0;

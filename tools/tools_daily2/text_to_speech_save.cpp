@@ -11,9 +11,10 @@ namespace {
 
 // The system's save-file dialog: WAV first, MP3 second, no starting folder.
 std::string system_save_dialog() {
-    tk::Obj types = tk::list_obj({tk::list_obj({"WAV", "*.wav"}).str(), tk::list_obj({"MP3", "*.mp3"}).str()});
-    return tk::call({"tk_getSaveFile", "-defaultextension", ".wav", "-initialfile", "صوت.wav", "-filetypes",
-                     types});
+    tk::Obj types =
+        tk::list_obj({tk::list_obj({"WAV", "*.wav"}).str(), tk::list_obj({"MP3", "*.mp3"}).str()});
+    return tk::call({"tk_getSaveFile", "-defaultextension", ".wav", "-initialfile", "صوت.wav",
+                     "-filetypes", types});
 }
 
 SaveDialog& dialog() {

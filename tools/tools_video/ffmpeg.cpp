@@ -88,8 +88,8 @@ double duration(const fs::path& p) {
 
 void run_ffmpeg(const std::vector<std::string>& args, double total,
                 const std::function<void(double)>& progress) {
-    std::vector<std::string> argv{ffmpeg(),  "-hide_banner", "-y",     "-nostdin", "-loglevel",
-                                  "error",   "-progress",    "pipe:1", "-nostats"};
+    std::vector<std::string> argv{ffmpeg(), "-hide_banner", "-y",     "-nostdin", "-loglevel",
+                                  "error",  "-progress",    "pipe:1", "-nostats"};
     argv.insert(argv.end(), args.begin(), args.end());
     // Standard error goes to an unnamed temporary file read once at the
     // end, so FFmpeg never blocks on a full pipe while we read progress.
