@@ -1,0 +1,131 @@
+// Slow work on a worker thread, its outcome handed back to the UI thread.
+//
+//   helpers::run_bg(page_widget,
+//       [] { return convert(...); },                  // worker thread, no Tcl
+//       [](helpers::Outcome<Result> o) { ... },        // UI thread, once
+//       [] { bar.set(progress.load()); });             // UI thread, every poll
+//
+// The UI thread looks every 120 ms on a timer of `widget`; `tick` runs at
+// every look (also the last), then `done` once the work has ended. When the
+// widget is gone by a look, nothing more is called and the worker's outcome
+// is dropped. Workers are detached: the program never waits for one at exit.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "tk/widget.h"
+
+namespace helpers {
+
+inline constexpr int RUN_BG_POLL_MS = 120;
+
+// The value that the work returned, or the error that ended it.
+template <class T>
+class Outcome {
+public:
+    explicit Outcome(T value) : v_(std::move(value)) {}
+    explicit Outcome(std::exception_ptr error) : v_(std::move(error)) {}
+
+    bool ok() const { return v_.index() == 0; }
+    T& value() { return std::get<0>(v_); }
+    const T& value() const { return std::get<0>(v_); }
+    const std::exception_ptr& error() const { return std::get<1>(v_); }
+    // The error's what() (or a fixed text for a non-standard exception);
+    // "" when the work succeeded.
+    std::string message() const;
+
+private:
+    std::variant<T, std::exception_ptr> v_;
+};
+
+// Work without a result delivers Outcome<Done>.
+struct Done {};
+
+// What a page and its worker share besides the outcome: the latest
+// progress (only the last value matters) and a request to stop.
+class BgControl {
+public:
+    std::atomic<double> progress{0.0};
+
+    // UI thread: asks the work to stop; runs the stop hook, if one is set.
+    void cancel();
+    bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+
+    // Worker: `hook` runs on cancel() (at once when already cancelled) until
+    // the returned guard goes; it stops a blocking call (an engine, a child
+    // process) from the UI thread and must be quick.
+    class Hook {
+    public:
+        Hook() = default;
+        explicit Hook(BgControl* c) : c_(c) {}
+        Hook(Hook&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
+        Hook& operator=(Hook&&) = delete;
+        ~Hook();
+
+    private:
+        BgControl* c_ = nullptr;
+    };
+    [[nodiscard]] Hook on_cancel(std::function<void()> hook);
+
+private:
+    std::atomic<bool> cancelled_{false};
+    std::mutex m_;
+    std::function<void()> hook_;
+};
+
+namespace detail {
+// Starts `body` on a detached worker thread.
+void start_worker(std::function<void()> body);
+// Looks every 120 ms whether `finished` is set, as described above.
+void poll(const tk::Widget& widget, std::shared_ptr<const std::atomic<bool>> finished,
+          std::function<void()> deliver, std::function<void()> tick);
+std::string error_message(const std::exception_ptr& e);
+}  // namespace detail
+
+template <class T>
+std::string Outcome<T>::message() const {
+    return ok() ? std::string() : detail::error_message(error());
+}
+
+template <class Work>
+using WorkResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Work&>>, Done,
+                                      std::invoke_result_t<Work&>>;
+
+template <class Work, class DoneFn>
+void run_bg(const tk::Widget& widget, Work work, DoneFn done, std::function<void()> tick = {}) {
+    using T = WorkResult<Work>;
+    struct State {
+        std::atomic<bool> finished{false};
+        std::unique_ptr<Outcome<T>> outcome;
+    };
+    auto st = std::make_shared<State>();
+    detail::start_worker([st, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+                work();
+                st->outcome = std::make_unique<Outcome<T>>(Done{});
+            } else {
+                st->outcome = std::make_unique<Outcome<T>>(work());
+            }
+        } catch (...) {
+            st->outcome = std::make_unique<Outcome<T>>(std::current_exception());
+        }
+        // Written before it counts as finished; read only after that.
+        st->finished.store(true, std::memory_order_release);
+    });
+    std::shared_ptr<const std::atomic<bool>> finished(st, &st->finished);
+    detail::poll(
+        widget, std::move(finished),
+        [st, done = std::move(done)]() mutable { done(std::move(*st->outcome)); },
+        std::move(tick));
+}
+
+}  // namespace helpers
