@@ -12,6 +12,10 @@
 
 #include "blocks/helpers.h"
 
+namespace helpers {
+class BgControl;
+}
+
 namespace tools_video {
 
 inline constexpr std::string_view CAT = "السوشيال ميديا";
@@ -46,8 +50,11 @@ double duration(const std::filesystem::path& p);
 // is the output length in seconds that counts as 100 % (0: no progress);
 // `progress` is called on this thread with each percentage. Throws
 // FfmpegError with FFmpeg's last error line, or "ffmpeg failed".
+// With `control`, its cancel kills FFmpeg and all it started; the run
+// then fails as a killed FFmpeg does.
 void run_ffmpeg(const std::vector<std::string>& args, double total,
-                const std::function<void(double)>& progress);
+                const std::function<void(double)>& progress,
+                helpers::BgControl* control = nullptr);
 
 // A path as an FFmpeg argument: made absolute when it is not, so a name
 // such as "-x.mp3" or "a:b.wav" is read as a file, never as an option or a

@@ -9,7 +9,9 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -102,16 +104,24 @@ struct Synthesis {
     unsigned long long mine = 0;
     bool stopped = false;
     std::exception_ptr error;
+    // Progress: the text's length in characters and where synthesis is.
+    const std::function<void(long)>* at = nullptr;
 };
 
 thread_local Synthesis* t_synthesis = nullptr;
 
-int on_samples(short* wav, int count, espeak_EVENT*) {
+int on_samples(short* wav, int count, espeak_EVENT* events) {
     Synthesis* s = t_synthesis;
     if (!s) return 1;
     if (s->generation->load() != s->mine) {
         s->stopped = true;
         return 1;
+    }
+    if (s->at && *s->at) {
+        long pos = 0;
+        for (const espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
+            pos = std::max(pos, static_cast<long>(e->text_position));
+        if (pos > 0) (*s->at)(pos);
     }
     if (wav && count > 0) {
         try {
@@ -220,7 +230,9 @@ class EspeakEngine final : public SpeechEngine {
         queue(text, wav_path);
     }
 
-    void run() override {
+    void run() override { run_with_progress({}); }
+
+    void run_with_progress(const std::function<void(double)>& progress) override {
         // One run at a time: a new reading starts only after the last one
         // returned. `stop` never takes this lock.
         std::lock_guard running(run_mutex_);
@@ -231,9 +243,19 @@ class EspeakEngine final : public SpeechEngine {
             mine = generation_;
             jobs.swap(queue_);
         }
+        // espeak-ng tells positions in characters of the text.
+        long total = 0;
+        for (const auto& job : jobs) total += characters(job.text);
+        long before = 0;
         for (const auto& job : jobs) {
             if (generation_ != mine) return;
-            perform(job, mine);
+            std::function<void(long)> at;
+            if (progress && total > 0)
+                at = [&](long pos) {
+                    progress(std::min(1.0, double(before + pos) / double(total)));
+                };
+            perform(job, mine, at);
+            before += characters(job.text);
         }
     }
 
@@ -249,13 +271,20 @@ class EspeakEngine final : public SpeechEngine {
         queue_.push_back({text, std::move(wav_path), voice_, rate_});
     }
 
-    void perform(const Job& job, unsigned long long mine) {
+    static long characters(const std::string& utf8) {
+        long n = 0;
+        for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+        return n;
+    }
+
+    void perform(const Job& job, unsigned long long mine, const std::function<void(long)>& at) {
         auto out = job.wav_path ? speech_output::open_wav(*job.wav_path, espeak_.sample_rate)
                                 : speech_output::open_player(espeak_.sample_rate);
         Synthesis s;
         s.out = out.get();
         s.generation = &generation_;
         s.mine = mine;
+        s.at = &at;
         {
             std::lock_guard lock(espeak_.lock);
             espeak_ng_STATUS st = espeak_ng_SetVoiceByName(job.voice.c_str());

@@ -2,15 +2,41 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <system_error>
 
-#include "blocks/shell.h"
-#include "platform/process.h"
+#include "platform/files.h"
 #include "tools/tools_video.h"
 
 namespace tools_daily2::speech_file {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void stop_quietly(platform::SpeechEngine& e) {
+    try {
+        e.stop();
+    } catch (...) {
+        // The run ends on its own then; the cancel is still seen after it.
+    }
+}
+
+void speak_to(platform::SpeechEngine& engine, const std::string& text, const fs::path& wav,
+              helpers::BgControl& control) {
+    auto hook = control.on_cancel([&engine] { stop_quietly(engine); });
+    engine.queue_file(text, wav.string());
+    // A cancel whose stop came before the text was queued has not reached
+    // it.
+    if (control.cancelled()) {
+        stop_quietly(engine);
+        throw Cancelled();
+    }
+    engine.run_with_progress([&control](double share) { control.progress = share * 100; });
+    if (control.cancelled()) throw Cancelled();
+}
+
+}  // namespace
 
 bool is_mp3(std::string_view chosen) {
     if (chosen.size() < 4) return false;
@@ -18,6 +44,14 @@ bool is_mp3(std::string_view chosen) {
     return std::equal(end.begin(), end.end(), ".mp3", [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == b;
     });
+}
+
+std::optional<std::string> unusable_target(const fs::path& chosen) {
+    std::error_code ec;
+    auto st = fs::status(chosen, ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st)) return std::nullopt;
+    return "مينفعش أحفظ في «" + chosen.string() +
+           "»: ده مش ملف عادي (فولدر أو pipe أو جهاز). اختار اسم ملف تاني.";
 }
 
 fs::path intermediate_wav(std::string_view chosen) {
@@ -31,30 +65,47 @@ fs::path intermediate_wav(std::string_view chosen) {
 
 std::vector<std::string> mp3_args(const fs::path& wav, const fs::path& mp3) {
     // Absolute paths: a name that starts with "-" or holds ":" stays a file.
-    return {"-y",    "-nostdin", "-loglevel",
-            "error", "-i",       tools_video::media_arg(wav),
-            "-b:a",  "160k",     tools_video::media_arg(mp3)};
+    return {"-i", tools_video::media_arg(wav), "-b:a", "160k", tools_video::media_arg(mp3)};
 }
 
-void convert_to_mp3(const fs::path& wav, const fs::path& mp3) {
-    std::vector<std::string> argv{tools_video::ffmpeg()};
-    auto args = mp3_args(wav, mp3);
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto out = platform::run(argv);
-    if (out.status != 0)
-        throw tools_video::FfmpegError(tools_video::failure_text(helpers::utf8_lossy(out.err)));
+double wav_seconds(const fs::path& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    unsigned char h[44] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return 0;
+    auto u32 = [&](int at) {
+        return std::uint32_t(h[at]) | std::uint32_t(h[at + 1]) << 8 |
+               std::uint32_t(h[at + 2]) << 16 | std::uint32_t(h[at + 3]) << 24;
+    };
+    std::uint32_t byte_rate = u32(28), data = u32(40);
+    return byte_rate ? double(data) / byte_rate : 0;
 }
 
-void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen) {
-    bool mp3 = is_mp3(chosen);
-    fs::path wav = mp3 ? intermediate_wav(chosen) : fs::path(chosen);
-    engine.queue_file(text, wav.string());
-    engine.run();
-    if (!mp3) return;
-    convert_to_mp3(wav, chosen);
-    std::error_code ec;
-    if (!fs::remove(wav, ec) && ec)
-        throw std::system_error(ec, "مقدرتش أمسح الملف المؤقت " + wav.string());
+void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
+           helpers::BgControl& control, std::atomic<Step>& step) {
+    const fs::path target(chosen);
+    // Part files of a copy that was killed midway go now.
+    platform::remove_stale_parts(target);
+    step = Step::speech;
+    platform::PartFile wav(target, ".wav");
+    speak_to(engine, text, wav.path(), control);
+    if (!is_mp3(chosen)) return wav.commit();
+
+    step = Step::conversion;
+    control.progress = 0;
+    // The ".mp3" ending tells FFmpeg the format.
+    platform::PartFile mp3(target, ".mp3");
+    try {
+        tools_video::run_ffmpeg(
+            mp3_args(wav.path(), mp3.path()), wav_seconds(wav.path()),
+            [&control](double pct) { control.progress = pct; }, &control);
+    } catch (...) {
+        if (control.cancelled()) throw Cancelled();
+        // The speech itself is kept for the user to convert otherwise.
+        wav.commit(intermediate_wav(chosen));
+        throw;
+    }
+    if (control.cancelled()) throw Cancelled();
+    mp3.commit();
 }
 
 }  // namespace tools_daily2::speech_file

@@ -73,6 +73,13 @@ int rate_for(double slider) {
     return BASE_RATE + RATE_STEP * static_cast<int>(std::trunc(slider));
 }
 
+std::string save_progress(bool converting, double percent) {
+    if (!std::isfinite(percent)) percent = 0;
+    int whole = static_cast<int>(std::clamp(percent, 0.0, 100.0));
+    return std::string(converting ? "بيحوّل لـ MP3... " : "بيحفظ الصوت... ") +
+           std::to_string(whole) + "%";
+}
+
 std::string strip(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const auto n = static_cast<int32_t>(text.size());

@@ -21,6 +21,9 @@ inline constexpr std::string_view NO_ARABIC =
     "voices ← عربي.";
 inline constexpr std::string_view READING = "بيقرأ...";
 inline constexpr std::string_view FAILED = "✖ ";
+inline constexpr std::string_view SAVE_CANCELLED = "⚠ الحفظ اتلغى ومتغيّرش أي ملف.";
+inline constexpr std::string_view WAV_TOO_LONG =
+    "✖ الكلام ده أطول من اللي ملف WAV يشيله (4 جيجا، حوالي 27 ساعة صوت). قسّمه على كذا ملف.";
 
 // Slider ends and the rate at its middle, in words per minute per step.
 inline constexpr int SLIDER_MIN = -8;
@@ -49,6 +52,11 @@ std::optional<std::string> chosen_voice(long long index,
 // held to the slider's range first, and a non-finite one counts as 0, so
 // no value of the variable can overflow the conversion.
 int rate_for(double slider);
+
+// The status line while a save runs: the share of the text turned into
+// speech so far, then FFmpeg's percentage for an MP3. Whole percents,
+// held to 0 .. 100.
+std::string save_progress(bool converting, double percent);
 
 // The text with leading and trailing Unicode white space removed.
 std::string strip(std::string_view text);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "blocks/run_bg.h"
 #include "blocks/shell.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -87,16 +88,20 @@ double duration(const fs::path& p) {
 }
 
 void run_ffmpeg(const std::vector<std::string>& args, double total,
-                const std::function<void(double)>& progress) {
+                const std::function<void(double)>& progress, helpers::BgControl* control) {
     std::vector<std::string> argv{ffmpeg(), "-hide_banner", "-y",     "-nostdin", "-loglevel",
                                   "error",  "-progress",    "pipe:1", "-nostats"};
     argv.insert(argv.end(), args.begin(), args.end());
     // Standard error goes to an unnamed temporary file read once at the
     // end, so FFmpeg never blocks on a full pipe while we read progress.
     auto child = platform::Child::start(argv, platform::ErrorSink::temp_file);
-    std::string line;
-    while (child.read_line(line)) {
-        if (auto pct = progress_percent(line, total); pct && progress) progress(*pct);
+    {
+        std::optional<helpers::BgControl::Hook> stop;
+        if (control) stop.emplace(control->on_cancel([&child] { child.kill_group(); }));
+        std::string line;
+        while (child.read_line(line)) {
+            if (auto pct = progress_percent(line, total); pct && progress) progress(*pct);
+        }
     }
     int status = child.wait();
     std::string err = helpers::utf8_lossy(child.error_file_text());
