@@ -34,7 +34,7 @@ tk::Widget find_button(const tk::Widget& in, const std::string& text) {
     return {};
 }
 
-class ReaderSound : public ::testing::Test {
+class TextToSpeechSound : public ::testing::Test {
   protected:
     std::unique_ptr<SinkRecorder> rec;
     tk::Widget frame;
@@ -46,6 +46,7 @@ class ReaderSound : public ::testing::Test {
         frame = tk::make(tk::Widget::root(), "ttk::frame");
         frame.pack();
         tool.build(frame);
+        ASSERT_TRUE(pump_until([&] { return tool.page()->voices_ready; }, 15000));
     }
     void TearDown() override { tool.page()->stop(); }
 
@@ -83,7 +84,7 @@ class ReaderSound : public ::testing::Test {
     }
 };
 
-TEST_F(ReaderSound, ReadsTheUntouchedInitialTextAloud) {
+TEST_F(TextToSpeechSound, ReadsTheUntouchedInitialTextAloud) {
     EXPECT_EQ(page().voice.get(), "🗣 عربي — Arabic");
     EXPECT_EQ(page().status.cget("-text"), "");
     press("▶ اقرأ");
@@ -99,7 +100,7 @@ TEST_F(ReaderSound, ReadsTheUntouchedInitialTextAloud) {
     EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
 }
 
-TEST_F(ReaderSound, StopCutsAPastedArabicTextShort) {
+TEST_F(TextToSpeechSound, StopCutsAPastedArabicTextShort) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(heard_within(3000));
@@ -113,7 +114,7 @@ TEST_F(ReaderSound, StopCutsAPastedArabicTextShort) {
     EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
 }
 
-TEST_F(ReaderSound, ReadingAgainReplacesTheReadingInProgress) {
+TEST_F(TextToSpeechSound, ReadingAgainReplacesTheReadingInProgress) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(heard_within(3000));
@@ -130,7 +131,7 @@ TEST_F(ReaderSound, ReadingAgainReplacesTheReadingInProgress) {
     EXPECT_LT(*rec->last_loud() - again, 3s);
 }
 
-TEST_F(ReaderSound, BlankTextLeavesTheReadingGoing) {
+TEST_F(TextToSpeechSound, BlankTextLeavesTheReadingGoing) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(heard_within(3000));

@@ -53,7 +53,7 @@ void close_window(unsigned long window) {
     XCloseDisplay(d);
 }
 
-TEST(ReaderProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
+TEST(TextToSpeechProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
     SinkRecorder rec;  // the program inherits the recorded sink
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});

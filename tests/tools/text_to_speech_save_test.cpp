@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <set>
 #include <thread>
+#include <sys/stat.h>
 
 #include "platform/process.h"
 #include "tests/support/fake_file_manager.h"
@@ -18,7 +20,10 @@
 #include "tools/tools_video.h"
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using testing_support::EnvVar;
+using testing_support::pump;
+using testing_support::pump_until;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
@@ -31,7 +36,7 @@ namespace {
 
 // ---- the rules without a page ----
 
-TEST(SpeechFile, Mp3IsDecidedByTheNameAlone) {
+TEST(TextToSpeechFile, Mp3IsDecidedByTheNameAlone) {
     struct Case {
         const char* name;
         bool mp3;
@@ -43,7 +48,7 @@ TEST(SpeechFile, Mp3IsDecidedByTheNameAlone) {
         EXPECT_EQ(tools_daily2::speech_file::is_mp3(c.name), c.mp3) << c.name;
 }
 
-TEST(SpeechFile, IntermediateWavNeverTakesAnExistingName) {
+TEST(TextToSpeechFile, IntermediateWavNeverTakesAnExistingName) {
     ScratchDir dir;
     std::string chosen = (dir / "كلام.MP3").string();
     EXPECT_EQ(tools_daily2::speech_file::intermediate_wav(chosen), dir / "كلام.wav");
@@ -53,13 +58,12 @@ TEST(SpeechFile, IntermediateWavNeverTakesAnExistingName) {
     EXPECT_EQ(tools_daily2::speech_file::intermediate_wav(chosen), dir / "كلام (3).wav");
 }
 
-TEST(SpeechFile, FfmpegArgumentsKeepAwkwardNamesAsFiles) {
+TEST(TextToSpeechFile, FfmpegArgumentsKeepAwkwardNamesAsFiles) {
     EXPECT_EQ(tools_daily2::speech_file::mp3_args("/a b/-x.wav", "/a b/-x.mp3"),
-              (std::vector<std::string>{"-y", "-nostdin", "-loglevel", "error", "-i", "/a b/-x.wav",
-                                        "-b:a", "160k", "/a b/-x.mp3"}));
+              (std::vector<std::string>{"-i", "/a b/-x.wav", "-b:a", "160k", "/a b/-x.mp3"}));
     auto rel = tools_daily2::speech_file::mp3_args("-x.wav", "-x.mp3");
-    EXPECT_EQ(rel[5], (fs::current_path() / "-x.wav").string());
-    EXPECT_EQ(rel[8], (fs::current_path() / "-x.mp3").string());
+    EXPECT_EQ(rel[1], (fs::current_path() / "-x.wav").string());
+    EXPECT_EQ(rel[4], (fs::current_path() / "-x.mp3").string());
 }
 
 // ---- files ----
@@ -140,9 +144,16 @@ std::vector<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
+std::string long_text(int sentences) {
+    std::string t;
+    for (int i = 0; i < sentences; ++i)
+        t += "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
+    return t;
+}
+
 // ---- the page's save ----
 
-class SaveSpeech : public ::testing::Test {
+class TextToSpeechSave : public ::testing::Test {
   protected:
     ScratchDir dir;  // where files are saved
     std::optional<testing_support::FakeFileManager> file_manager;
@@ -158,8 +169,12 @@ class SaveSpeech : public ::testing::Test {
         tool->build(frame);
         page = tool->page();
         ASSERT_TRUE(page);
+        ASSERT_TRUE(pump_until([&] { return page->voices_ready; }, 15000));
     }
-    void TearDown() override { tools_daily2::set_save_dialog({}); }
+    void TearDown() override {
+        tools_daily2::set_save_dialog({});
+        platform::set_wav_data_limit(platform::WAV_DATA_MAX);
+    }
 
     void start_file_manager() {
         file_manager.emplace();
@@ -172,18 +187,23 @@ class SaveSpeech : public ::testing::Test {
         page->text.call({"insert", "1.0", s});
     }
     std::string status() const { return page->status.cget("-text"); }
-    // Presses save with the dialog answering `chosen`.
-    std::string save_as(const std::string& chosen) {
+    // Presses save with the dialog answering `chosen`, without waiting.
+    void start_save(const std::string& chosen) {
         tools_daily2::set_save_dialog([this, chosen] {
             ++dialogs;
             return chosen;
         });
         page->save();
+    }
+    // Presses save and waits until it has ended; the status line then.
+    std::string save_as(const std::string& chosen) {
+        start_save(chosen);
+        EXPECT_TRUE(pump_until([&] { return !page->saving; }, 120000));
         return status();
     }
 };
 
-TEST_F(SaveSpeech, WavIsSpeechAtTheEnginesRate) {
+TEST_F(TextToSpeechSave, WavIsSpeechAtTheEnginesRate) {
     // The page's own first text is saved like any other.
     auto chosen = (dir / "صوت 'أول' $(x).wav").string();
     EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
@@ -196,7 +216,7 @@ TEST_F(SaveSpeech, WavIsSpeechAtTheEnginesRate) {
     EXPECT_GT(w->peak(), 1000);
 }
 
-TEST_F(SaveSpeech, Mp3LeavesOnlyTheMp3AndShowsIt) {
+TEST_F(TextToSpeechSave, Mp3LeavesOnlyTheMp3AndShowsIt) {
     start_file_manager();
     set_text("السلام عليكم، ده اختبار لحفظ الكلام في ملف صوت.");
     fs::create_directories(dir / "مجلد فيه مسافة");
@@ -224,7 +244,7 @@ TEST_F(SaveSpeech, Mp3LeavesOnlyTheMp3AndShowsIt) {
     EXPECT_NE(shown.find("/BIG.MP3\""), std::string::npos) << shown;
 }
 
-TEST_F(SaveSpeech, OtherEndingsGetWavDataWithoutFfmpeg) {
+TEST_F(TextToSpeechSave, OtherEndingsGetWavDataWithoutFfmpeg) {
     auto marker = dir / "ffmpeg ran";
     EnvVar named(tools_video::FFMPEG_ENV,
                  write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
@@ -235,7 +255,7 @@ TEST_F(SaveSpeech, OtherEndingsGetWavDataWithoutFfmpeg) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST_F(SaveSpeech, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
+TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
     start_file_manager();
     struct Case {
         std::string ffmpeg_script;  // empty: no FFmpeg anywhere
@@ -276,14 +296,152 @@ TEST_F(SaveSpeech, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
     EXPECT_EQ(shown_in_file_manager(), "");
 }
 
-TEST_F(SaveSpeech, UnwritableTargetIsAFailure) {
+TEST_F(TextToSpeechSave, UnwritableTargetIsAFailure) {
     auto chosen = (dir / "no such folder" / "كلام.mp3").string();
     std::string shown = save_as(chosen);
     EXPECT_EQ(shown.rfind("✖ ", 0), 0u) << shown;
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
 }
 
-TEST_F(SaveSpeech, EmptyTextOrCancelChangesNothing) {
+TEST_F(TextToSpeechSave, ATargetThatIsNoRegularFileIsRefused) {
+    auto fifo = dir / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.mp3");
+    for (const auto& target : {fifo, dir / "folder.mp3"}) {
+        SCOPED_TRACE(target);
+        auto started = Clock::now();
+        start_save(target.string());
+        EXPECT_LT(Clock::now() - started, 2s);
+        EXPECT_FALSE(page->saving);
+        EXPECT_EQ(status(), "✖ مينفعش أحفظ في «" + target.string() +
+                                "»: ده مش ملف عادي (فولدر أو pipe أو جهاز). اختار اسم ملف تاني.");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder.mp3", "pipe.wav"}));
+}
+
+TEST_F(TextToSpeechSave, SavingOverAFileReplacesItWholeAndKeepsItsPermissions) {
+    for (const char* name : {"قديم.wav", "قديم.mp3"}) {
+        SCOPED_TRACE(name);
+        auto target = dir / name;
+        write_file(target, "old content");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read);
+        EXPECT_EQ(save_as(target.string()), std::string(SAVED) + target.string());
+        if (std::string(name).ends_with(".wav")) {
+            ASSERT_TRUE(read_wav(target));
+            EXPECT_GT(read_wav(target)->peak(), 1000);
+        } else {
+            EXPECT_EQ(probe(target).format, "mp3");
+        }
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"قديم.mp3", "قديم.wav"}));
+}
+
+TEST_F(TextToSpeechSave, AFullDiskKeepsTheOldFile) {
+    // A small file system of its own (needs the right to mount).
+    ScratchDir disk;
+    if (platform::run({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", disk.path().string()},
+                      30)
+            .status != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { platform::run({"umount", "-l", p.string()}, 30); }
+    } unmount{disk.path()};
+    set_text(long_text(40));
+    for (const char* name : {"target.wav", "target.mp3"}) {
+        SCOPED_TRACE(name);
+        std::string old(20000, 'x');
+        write_file(disk / name, old);
+        std::string shown = save_as((disk / name).string());
+        EXPECT_EQ(shown.rfind("✖ ", 0), 0u) << shown;
+        EXPECT_EQ(read_file(disk / name), old);
+    }
+    EXPECT_EQ(names_in(disk.path()), (std::vector<std::string>{"target.mp3", "target.wav"}));
+}
+
+TEST_F(TextToSpeechSave, ProgressShowsWhileTheWindowAnswersAndStopLeavesNothing) {
+    // A timer that should fire every 20 ms: the gaps show whether the
+    // UI thread ever waited for the save.
+    std::vector<Clock::time_point> beats;
+    std::function<void()> beat = [&] {
+        beats.push_back(Clock::now());
+        tk::after(page->status, 20, beat);
+    };
+    auto longest_gap = [&] {
+        Clock::duration g{};
+        for (size_t i = 1; i < beats.size(); ++i) g = std::max(g, beats[i] - beats[i - 1]);
+        return g;
+    };
+    set_text(long_text(400));
+    for (const char* name : {"كلام.wav", "كلام.mp3"}) {
+        SCOPED_TRACE(name);
+        bool mp3 = std::string(name).ends_with(".mp3");
+        auto target = dir / name;
+        write_file(target, "the user's old file");
+        beats.clear();
+        beat();
+        start_save(target.string());
+        std::set<std::string> seen;
+        // Let it run into the step to stop in: MP3 into the conversion.
+        const std::string stop_in = mp3 ? "بيحوّل لـ MP3... " : "بيحفظ الصوت... ";
+        ASSERT_TRUE(pump_until(
+            [&] {
+                seen.insert(status());
+                return status().rfind(stop_in, 0) == 0 && status() != stop_in + "0%";
+            },
+            120000))
+            << status();
+        EXPECT_LT(longest_gap(), 200ms);
+        page->stop();
+        ASSERT_TRUE(pump_until([&] { return !page->saving; }, 5000));
+        EXPECT_EQ(status(), "⚠ الحفظ اتلغى ومتغيّرش أي ملف.");
+        EXPECT_LT(longest_gap(), 200ms);
+        // Percentages only, each step counting up from 0.
+        for (const auto& s : seen) {
+            bool progress = s.rfind("بيحفظ الصوت... ", 0) == 0 || s.rfind("بيحوّل لـ MP3... ", 0) == 0;
+            EXPECT_TRUE(progress) << s;
+        }
+        EXPECT_GT(seen.size(), 2u);
+        if (mp3) {
+            // The speech step was seen well on its way before the conversion.
+            int most = 0;
+            for (const auto& st : seen)
+                if (st.rfind("بيحفظ الصوت... ", 0) == 0)
+                    most = std::max(most, std::atoi(st.substr(st.find("... ") + 4).c_str()));
+            EXPECT_GE(most, 50);
+        }
+        EXPECT_EQ(read_file(target), "the user's old file");
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{name}));
+        fs::remove(target);
+    }
+    // FFmpeg was stopped with the save.
+    pump(300);
+    EXPECT_EQ(platform::run({"pgrep", "-f", dir.path().string()}, 30).out, "");
+}
+
+TEST_F(TextToSpeechSave, SpeechPastTheWavLimitIsRefusedAndTheOldFileStays) {
+    // The real limit is 4 GiB; a lower one shows the same guard.
+    platform::set_wav_data_limit(200'000);
+    set_text(long_text(40));
+    for (const char* name : {"old.wav", "old.mp3"}) {
+        SCOPED_TRACE(name);
+        write_file(dir / name, "old");
+        EXPECT_EQ(save_as((dir / name).string()),
+                  "✖ الكلام ده أطول من اللي ملف WAV يشيله (4 جيجا، حوالي 27 ساعة صوت). قسّمه على كذا "
+                  "ملف.");
+        EXPECT_EQ(read_file(dir / name), "old");
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.mp3", "old.wav"}));
+    // A text within the limit still saves.
+    set_text("كلمة");
+    EXPECT_EQ(save_as((dir / "short.wav").string()), std::string(SAVED) + (dir / "short.wav").string());
+}
+
+TEST_F(TextToSpeechSave, EmptyTextOrCancelChangesNothing) {
     page->show("before");
     EXPECT_EQ(save_as(""), "before");  // cancelled
     EXPECT_EQ(dialogs, 1);

@@ -10,7 +10,7 @@ using platform::Voice;
 
 namespace {
 
-TEST(ReaderLogic, ArabicTestAndLabels) {
+TEST(TextToSpeechLogic, ArabicTestAndLabels) {
     struct Case {
         Voice voice;
         bool arabic;
@@ -36,7 +36,7 @@ TEST(ReaderLogic, ArabicTestAndLabels) {
     }
 }
 
-TEST(ReaderLogic, DefaultVoiceAndWarning) {
+TEST(TextToSpeechLogic, DefaultVoiceAndWarning) {
     struct Case {
         std::vector<Voice> voices;
         std::optional<size_t> index;
@@ -59,7 +59,7 @@ TEST(ReaderLogic, DefaultVoiceAndWarning) {
     EXPECT_EQ(voice_labels({{"v", "صوت عربي", {}}})[0], "صوت عربي");
 }
 
-TEST(ReaderLogic, RateFromSlider) {
+TEST(TextToSpeechLogic, RateFromSlider) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, int> cases[] = {
         {-8, 79},      {0, 175},     {8, 271},   {0.6, 175},  {-0.6, 175},
@@ -72,7 +72,7 @@ TEST(ReaderLogic, RateFromSlider) {
 // The identifiers and languages this machine's engine gives: only its
 // Arabic voices may pass, though "art/", "hy-arevela", "Aragonese" or
 // "Marathi" hold the two letters in other text forms.
-TEST(ReaderLogic, OnlyArabicVoicesOfTheRealEnginePass) {
+TEST(TextToSpeechLogic, OnlyArabicVoicesOfTheRealEnginePass) {
     auto voices = platform::make_speech_engine()->voices();
     ASSERT_FALSE(voices.empty());
     std::vector<std::string> passed;
@@ -81,7 +81,7 @@ TEST(ReaderLogic, OnlyArabicVoicesOfTheRealEnginePass) {
     EXPECT_EQ(passed, std::vector<std::string>{"ar"});
 }
 
-TEST(ReaderLogic, ChosenVoiceOnlyForAnIndexInTheList) {
+TEST(TextToSpeechLogic, ChosenVoiceOnlyForAnIndexInTheList) {
     std::vector<Voice> voices{{"a", "A", {}}, {"b", "B", {}}};
     EXPECT_EQ(chosen_voice(0, voices), "a");
     EXPECT_EQ(chosen_voice(1, voices), "b");
@@ -90,7 +90,7 @@ TEST(ReaderLogic, ChosenVoiceOnlyForAnIndexInTheList) {
     EXPECT_EQ(chosen_voice(0, {}), std::nullopt);
 }
 
-TEST(ReaderLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
+TEST(TextToSpeechLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"  نص  \n", "نص"},
         {" \t\r\n", ""},
