@@ -1,12 +1,18 @@
-// The real program, closed while it reads aloud, stops speaking and ends
-// at once.
+// The real program: closed while it reads aloud, it stops speaking and
+// ends at once; killed while it saves, it never damages the file it was
+// replacing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/process.h"
+#include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tk_env.h"
+#include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_page.h"
+#include "tools/tools_daily2/text_to_speech_save.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -33,6 +39,7 @@ proc qrn_find {w} {
 }
 set buttons [qrn_find .]
 if {[llength $buttons] != 1} { error "read button not found: $buttons" }
+if {[[lindex $buttons 0] instate disabled]} { error "the voices are not in yet" }
 [lindex $buttons 0] invoke
 wm frame .
 )tcl";
@@ -110,6 +117,105 @@ TEST(TextToSpeechProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::this_thread::sleep_for(500ms);
     EXPECT_LT(rec.loud_seconds(closed_at + 300ms), 0.05);
+}
+
+// Sent into the program's interpreter once the page is up: `qrn_save path
+// text` puts the text in the page and presses save, with the save dialog
+// answering `path`.
+const char* const SAVE_PROC = R"tcl(
+proc qrn_all {w} {
+    set found [list $w]
+    foreach c [winfo children $w] { lappend found {*}[qrn_all $c] }
+    return $found
+}
+proc qrn_save {path text} {
+    proc ::tk_getSaveFile args [list return $path]
+    foreach w [qrn_all .] {
+        if {[winfo class $w] eq "Text"} { $w delete 1.0 end; $w insert 1.0 $text }
+    }
+    foreach w [qrn_all .] {
+        if {[winfo class $w] eq "TButton" && [$w cget -style] eq "Accent.TButton"} {
+            if {[$w instate disabled]} { error "the voices are not in yet" }
+            foreach b [winfo children [winfo parent $w]] {
+                if {[dict get [pack info $b] -side] eq "left"} { $b invoke; return ok }
+            }
+        }
+    }
+    error "save button not found"
+}
+)tcl";
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
+    testing_support::start_tk();
+    const std::string me = tk::call({"tk", "appname"});
+    testing_support::ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
+    // Kills land in the speech step, and for an MP3 also in FFmpeg's.
+    const int delays_ms[] = {150, 700, 1500, 2500, 4000};
+    for (const char* name : {"old.wav", "old.mp3"}) {
+        auto target = dir / name;
+        std::string old = "the user's old file, ";
+        for (int i = 0; i < 12; ++i) old += old;
+        testing_support::write_file(target, old);
+        for (int delay : delays_ms) {
+            SCOPED_TRACE(std::string(name) + " killed after " + std::to_string(delay) + " ms");
+            pid_t pid = fork();
+            if (pid == 0) {
+                execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            bool saving = pump_until(
+                [&] {
+                    for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
+                        if (app == me) continue;
+                        try {
+                            if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
+                            tk::call({"send", app, SAVE_PROC});
+                            tk::call({"send", app,
+                                      tk::list_obj({"qrn_save", target.string(), text}).str()});
+                            return true;
+                        } catch (const tk::Error&) {
+                            // Not up yet.
+                        }
+                    }
+                    return false;
+                },
+                15000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ASSERT_TRUE(saving);
+            EXPECT_TRUE(testing_support::read_file(target) == old) << "the old file changed";
+            // FFmpeg does not run on without the program.
+            EXPECT_TRUE(pump_until(
+                [&] { return platform::run({"pgrep", "-f", dir.path().string()}, 30).out.empty(); },
+                3000));
+        }
+    }
+    // The next save replaces the file and clears what the killed ones left.
+    tk::Widget frame = tk::make(tk::Widget::root(), "ttk::frame");
+    tools_daily2::TextToSpeech tool;
+    tool.build(frame);
+    auto page = tool.page();
+    ASSERT_TRUE(pump_until([&] { return page->voices_ready; }, 15000));
+    for (const char* name : {"old.wav", "old.mp3"}) {
+        tools_daily2::set_save_dialog([&] { return (dir / name).string(); });
+        page->save();
+        ASSERT_TRUE(pump_until([&] { return !page->saving; }, 60000));
+        EXPECT_EQ(page->status.cget("-text"), "✔ اتحفظ: " + (dir / name).string());
+    }
+    tools_daily2::set_save_dialog({});
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.mp3", "old.wav"}));
 }
 
 }  // namespace

@@ -151,6 +151,13 @@ std::string long_text(int sentences) {
     return t;
 }
 
+// The percentage of a progress status of the given step; -1 for any other
+// text.
+int percent_in(const std::string& status, const std::string& step) {
+    if (status.rfind(step, 0) != 0 || !status.ends_with("%")) return -1;
+    return std::atoi(status.substr(step.size()).c_str());
+}
+
 // ---- the page's save ----
 
 class TextToSpeechSave : public ::testing::Test {
@@ -391,7 +398,7 @@ TEST_F(TextToSpeechSave, ProgressShowsWhileTheWindowAnswersAndStopLeavesNothing)
         ASSERT_TRUE(pump_until(
             [&] {
                 seen.insert(status());
-                return status().rfind(stop_in, 0) == 0 && status() != stop_in + "0%";
+                return percent_in(status(), stop_in) >= (mp3 ? 10 : 30);
             },
             120000))
             << status();
@@ -409,9 +416,7 @@ TEST_F(TextToSpeechSave, ProgressShowsWhileTheWindowAnswersAndStopLeavesNothing)
         if (mp3) {
             // The speech step was seen well on its way before the conversion.
             int most = 0;
-            for (const auto& st : seen)
-                if (st.rfind("بيحفظ الصوت... ", 0) == 0)
-                    most = std::max(most, std::atoi(st.substr(st.find("... ") + 4).c_str()));
+            for (const auto& st : seen) most = std::max(most, percent_in(st, "بيحفظ الصوت... "));
             EXPECT_GE(most, 50);
         }
         EXPECT_EQ(read_file(target), "the user's old file");
