@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/fake_file_manager.h"
+#include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
+#include "tools/tools_daily2/text_to_speech_save.h"
 
 using namespace std::chrono_literals;
 using testing_support::pump;
@@ -141,6 +144,39 @@ TEST_F(TextToSpeechSound, BlankTextLeavesTheReadingGoing) {
     press("▶ اقرأ");
     pump(2000);
     EXPECT_GT(rec->loud_seconds(pressed + 500ms), 0.8);
+}
+
+TEST_F(TextToSpeechSound, SaveDuringAReadingStopsItAndTheWindowKeepsAnswering) {
+    testing_support::FakeFileManager file_manager;
+    ASSERT_TRUE(file_manager.ready());
+    testing_support::ScratchDir dir;
+    auto target = dir / "كلام.wav";
+    tools_daily2::set_save_dialog([&] { return target.string(); });
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(heard_within(3000));
+    pump(1000);
+    // A timer due every 20 ms: its gaps show how long the window ever
+    // waited.
+    std::vector<Clock::time_point> beats;
+    std::function<void()> beat = [&] {
+        beats.push_back(Clock::now());
+        tk::after(frame, 20, beat);
+    };
+    beat();
+    auto pressed = Clock::now();
+    press("💾 احفظ كملف صوت MP3/WAV");
+    EXPECT_LT(Clock::now() - pressed, 200ms);
+    ASSERT_TRUE(pump_until([&] { return !page().saving; }, 60000));
+    tools_daily2::set_save_dialog({});
+    Clock::duration longest{};
+    for (size_t i = 1; i < beats.size(); ++i) longest = std::max(longest, beats[i] - beats[i - 1]);
+    EXPECT_LT(longest, 200ms);
+    EXPECT_EQ(page().status.cget("-text"), "✔ اتحفظ: " + target.string());
+    // The reading ended when save was pressed; the whole text is in the file.
+    EXPECT_LT(rec->loud_seconds(pressed + 300ms), 0.05);
+    double written = double(std::filesystem::file_size(target) - 44) / 2 / SinkRecorder::RATE;
+    EXPECT_GT(written, 20.0);
 }
 
 }  // namespace
