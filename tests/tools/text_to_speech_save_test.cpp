@@ -446,6 +446,30 @@ TEST_F(TextToSpeechSave, SpeechPastTheWavLimitIsRefusedAndTheOldFileStays) {
     EXPECT_EQ(save_as((dir / "short.wav").string()), std::string(SAVED) + (dir / "short.wav").string());
 }
 
+TEST_F(TextToSpeechSave, TwoSavesToOnePathEachLeaveAWholeFile) {
+    // A second page, as a second copy of the program would be.
+    auto frame2 = tk::make(tk::Widget::root(), "ttk::frame");
+    tools_daily2::TextToSpeech tool2;
+    tool2.build(frame2);
+    auto page2 = tool2.page();
+    ASSERT_TRUE(pump_until([&] { return page2->voices_ready; }, 15000));
+    auto target = (dir / "كلام.wav").string();
+    set_text(long_text(30));
+    page2->text.call({"delete", "1.0", "end"});
+    page2->text.call({"insert", "1.0", "كلمتين بس"});
+    start_save(target);
+    page2->save();
+    ASSERT_TRUE(pump_until([&] { return !page->saving && !page2->saving; }, 60000));
+    EXPECT_EQ(status(), std::string(SAVED) + target);
+    EXPECT_EQ(page2->status.cget("-text"), std::string(SAVED) + target);
+    // Whichever came last: a whole WAV whose header tells its true length.
+    auto w = read_wav(target);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(fs::file_size(target), 44 + w->samples.size() * 2);
+    EXPECT_GT(w->peak(), 1000);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"كلام.wav"}));
+}
+
 TEST_F(TextToSpeechSave, EmptyTextOrCancelChangesNothing) {
     page->show("before");
     EXPECT_EQ(save_as(""), "before");  // cancelled
