@@ -90,6 +90,23 @@ TEST(TextToSpeechLogic, ChosenVoiceOnlyForAnIndexInTheList) {
     EXPECT_EQ(chosen_voice(0, {}), std::nullopt);
 }
 
+TEST(TextToSpeechLogic, SaveProgressInWholePercents) {
+    struct Case {
+        bool converting;
+        double percent;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {false, 0, "بيحفظ الصوت... 0%"},      {false, 37.9, "بيحفظ الصوت... 37%"},
+        {false, 100, "بيحفظ الصوت... 100%"},  {true, 0.4, "بيحوّل لـ MP3... 0%"},
+        {true, 99.99, "بيحوّل لـ MP3... 99%"}, {true, 250, "بيحوّل لـ MP3... 100%"},
+        {true, -3, "بيحوّل لـ MP3... 0%"},     {false, std::nan(""), "بيحفظ الصوت... 0%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_daily2::reader::save_progress(c.converting, c.percent), c.shown)
+            << c.percent;
+}
+
 TEST(TextToSpeechLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"  نص  \n", "نص"},

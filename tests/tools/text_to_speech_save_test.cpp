@@ -14,7 +14,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
-#include "tools/tools_daily2/speech_file.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 #include "tools/tools_daily2/text_to_speech_save.h"
 #include "tools/tools_video.h"

@@ -3,7 +3,7 @@
 #include "tools/tools_daily2/text_to_speech_save.h"
 
 #include "blocks/shell.h"
-#include "tools/tools_daily2/speech_file.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 

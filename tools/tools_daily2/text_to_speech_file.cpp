@@ -1,4 +1,4 @@
-#include "tools/tools_daily2/speech_file.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
 
 #include <algorithm>
 #include <cctype>
