@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -14,6 +15,15 @@ namespace platform {
 class SpeechError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// The WAV file of a file output could not be made or written; `code`
+// tells why (no space, no access, ...).
+class WavWriteError : public SpeechError {
+  public:
+    WavWriteError(const std::string& what, std::error_code why)
+        : SpeechError(what + ": " + why.message()), code(why) {}
+    std::error_code code;
 };
 
 // File output stopped because the WAV file would pass the most samples the

@@ -116,7 +116,8 @@ class WavFile final : public Output {
 
   private:
     [[noreturn]] void fail() const {
-        throw SpeechError("cannot write " + path_ + ": " + std::strerror(errno));
+        int err = errno ? errno : EIO;
+        throw WavWriteError("cannot write " + path_, std::error_code(err, std::generic_category()));
     }
 
     std::string path_;

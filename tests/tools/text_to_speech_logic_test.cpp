@@ -107,6 +107,24 @@ TEST(TextToSpeechLogic, SaveProgressInWholePercents) {
             << c.percent;
 }
 
+TEST(TextToSpeechLogic, WriteFailuresNameTheChosenFileAndTheCause) {
+    struct Case {
+        std::errc cause;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {std::errc::no_space_on_device, "مفيش مساحة كفاية على القرص"},
+        {std::errc::file_too_large, "مفيش مساحة كفاية على القرص"},
+        {std::errc::permission_denied, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::read_only_file_system, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::no_such_file_or_directory, "الفولدر ده مش موجود"},
+        {std::errc::io_error, std::make_error_code(std::errc::io_error).message()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_daily2::reader::write_failure("/د/صوت.wav", std::make_error_code(c.cause)),
+                  "مقدرتش أحفظ «/د/صوت.wav»: " + c.reason);
+}
+
 TEST(TextToSpeechLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"  نص  \n", "نص"},

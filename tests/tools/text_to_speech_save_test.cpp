@@ -303,11 +303,25 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
     EXPECT_EQ(shown_in_file_manager(), "");
 }
 
-TEST_F(TextToSpeechSave, UnwritableTargetIsAFailure) {
-    auto chosen = (dir / "no such folder" / "كلام.mp3").string();
-    std::string shown = save_as(chosen);
-    EXPECT_EQ(shown.rfind("✖ ", 0), 0u) << shown;
-    EXPECT_FALSE(fs::exists(dir / "no such folder"));
+TEST_F(TextToSpeechSave, AMissingOrClosedFolderIsAFailureInWords) {
+    fs::create_directories(dir / "مقفول");
+    fs::permissions(dir / "مقفول", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root = geteuid() == 0;  // root writes anywhere
+    struct Case {
+        fs::path chosen;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "no such folder" / "كلام.mp3", "الفولدر ده مش موجود"},
+        {dir / "no such folder" / "كلام.wav", "الفولدر ده مش موجود"},
+        {dir / "مقفول" / "كلام.wav", "مفيش صلاحية للكتابة في الفولدر ده"},
+    };
+    for (const auto& c : cases) {
+        if (root && c.reason != "الفولدر ده مش موجود") continue;
+        EXPECT_EQ(save_as(c.chosen.string()),
+                  "✖ مقدرتش أحفظ «" + c.chosen.string() + "»: " + c.reason);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"مقفول"}));
 }
 
 TEST_F(TextToSpeechSave, ATargetThatIsNoRegularFileIsRefused) {
@@ -363,8 +377,8 @@ TEST_F(TextToSpeechSave, AFullDiskKeepsTheOldFile) {
         SCOPED_TRACE(name);
         std::string old(20000, 'x');
         write_file(disk / name, old);
-        std::string shown = save_as((disk / name).string());
-        EXPECT_EQ(shown.rfind("✖ ", 0), 0u) << shown;
+        EXPECT_EQ(save_as((disk / name).string()),
+                  "✖ مقدرتش أحفظ «" + (disk / name).string() + "»: مفيش مساحة كفاية على القرص");
         EXPECT_EQ(read_file(disk / name), old);
     }
     EXPECT_EQ(names_in(disk.path()), (std::vector<std::string>{"target.mp3", "target.wav"}));

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_video.h"
 
 namespace tools_daily2::speech_file {
@@ -80,8 +81,11 @@ double wav_seconds(const fs::path& wav) {
     return byte_rate ? double(data) / byte_rate : 0;
 }
 
-void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
-           helpers::BgControl& control, std::atomic<Step>& step) {
+namespace {
+
+void write_parts(platform::SpeechEngine& engine, const std::string& text,
+                 const std::string& chosen, helpers::BgControl& control,
+                 std::atomic<Step>& step) {
     const fs::path target(chosen);
     // Part files of a copy that was killed midway go now.
     platform::remove_stale_parts(target);
@@ -106,6 +110,21 @@ void write(platform::SpeechEngine& engine, const std::string& text, const std::s
     }
     if (control.cancelled()) throw Cancelled();
     mp3.commit();
+}
+
+}  // namespace
+
+void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
+           helpers::BgControl& control, std::atomic<Step>& step) {
+    // Failures to write tell the user the chosen name and why, never the
+    // name of a part file they did not choose.
+    try {
+        write_parts(engine, text, chosen, control, step);
+    } catch (const platform::WavWriteError& e) {
+        throw std::runtime_error(reader::write_failure(chosen, e.code));
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(reader::write_failure(chosen, e.code()));
+    }
 }
 
 }  // namespace tools_daily2::speech_file

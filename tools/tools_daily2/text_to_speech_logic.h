@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/speech.h"
@@ -57,6 +58,11 @@ int rate_for(double slider);
 // speech so far, then FFmpeg's percentage for an MP3. Whole percents,
 // held to 0 .. 100.
 std::string save_progress(bool converting, double percent);
+
+// Why a save to `chosen` failed to write, for the status line (without
+// the "✖ " in front): the chosen name, never a temporary one, and the
+// reason in words for the common causes (full disk, no access, no folder).
+std::string write_failure(std::string_view chosen, std::error_code why);
 
 // The text with leading and trailing Unicode white space removed.
 std::string strip(std::string_view text);
