@@ -1,6 +1,7 @@
 // The reader page: layout, voice list, reading and stopping.
 #include "blocks/helpers.h"
 #include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
@@ -23,26 +24,18 @@ std::shared_ptr<platform::SpeechEngine> make_engine() {
     return f ? f() : platform::make_speech_engine();
 }
 
-void stop_quietly(platform::SpeechEngine& e) {
-    try {
-        e.stop();
-    } catch (...) {
-        // A failed stop request changes nothing the user could act on.
-    }
-}
-
 // A reading worker: speaks `text` unless `control` is cancelled first.
 void read_aloud(EngineSlot& slot, helpers::BgControl& control, const std::string& text,
                 const VoiceChoice& choice) {
     std::lock_guard turn(slot.turn);
     if (control.cancelled()) return;
     auto e = slot.get();
-    auto hook = control.on_cancel([e] { stop_quietly(*e); });
+    auto hook = control.on_cancel([e] { speech_file::stop_quietly(*e); });
     choice.apply(*e);
     e->queue_speech(text);
     // A cancel whose stop came before the text was queued has not
     // reached it; drop it here.
-    if (control.cancelled()) return stop_quietly(*e);
+    if (control.cancelled()) return speech_file::stop_quietly(*e);
     e->run();
 }
 

@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void stop_quietly(platform::SpeechEngine& e) {
-    try {
-        e.stop();
-    } catch (...) {
-        // The run ends on its own then; the cancel is still seen after it.
-    }
-}
-
 void speak_to(platform::SpeechEngine& engine, const std::string& text, const fs::path& wav,
               helpers::BgControl& control) {
     auto hook = control.on_cancel([&engine] { stop_quietly(engine); });
@@ -38,6 +30,15 @@ void speak_to(platform::SpeechEngine& engine, const std::string& text, const fs:
 }
 
 }  // namespace
+
+void stop_quietly(platform::SpeechEngine& e) {
+    try {
+        e.stop();
+    } catch (...) {
+        // A failed stop request changes nothing the user could act on; the
+        // run then ends on its own.
+    }
+}
 
 bool is_mp3(std::string_view chosen) {
     if (chosen.size() < 4) return false;

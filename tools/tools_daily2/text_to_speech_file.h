@@ -24,6 +24,9 @@ class Cancelled : public std::runtime_error {
     Cancelled() : std::runtime_error("cancelled") {}
 };
 
+// Asks the engine to stop, ignoring a failure to (used by every cancel).
+void stop_quietly(platform::SpeechEngine& e);
+
 // True when the path ends with ".mp3" in any letter case.
 bool is_mp3(std::string_view chosen);
 
