@@ -153,19 +153,35 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
     return names;
 }
 
+// A saved file that is whole: a WAV whose header tells its true size, or
+// an MP3 that FFmpeg reads to the end.
+bool complete(const std::filesystem::path& p) {
+    std::string b = testing_support::read_file(p);
+    if (p.extension() == ".wav") {
+        if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0) return false;
+        uint32_t data = 0;
+        for (int i = 3; i >= 0; --i) data = data << 8 | uint8_t(b[40 + size_t(i)]);
+        return b.size() == 44 + size_t(data);
+    }
+    auto out = platform::run({"ffmpeg", "-v", "error", "-i", p.string(), "-f", "null", "-"}, 120);
+    return out.status == 0 && out.err.empty();
+}
+
 TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
     testing_support::ScratchDir dir;
     std::string text;
-    for (int i = 0; i < 300; ++i) text += "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
-    // Kills land in the speech step, and for an MP3 also in FFmpeg's.
-    const int delays_ms[] = {150, 700, 1500, 2500, 4000};
+    for (int i = 0; i < 1000; ++i) text += "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
+    // Kills land in the speech step, and for an MP3 also in FFmpeg's; on a
+    // fast machine the last ones may come after the save completed.
+    const int delays_ms[] = {150, 700, 1500, 3000, 6000};
     for (const char* name : {"old.wav", "old.mp3"}) {
         auto target = dir / name;
         std::string old = "the user's old file, ";
         for (int i = 0; i < 12; ++i) old += old;
         testing_support::write_file(target, old);
+        int interrupted = 0;
         for (int delay : delays_ms) {
             SCOPED_TRACE(std::string(name) + " killed after " + std::to_string(delay) + " ms");
             pid_t pid = fork();
@@ -195,12 +211,20 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             ASSERT_TRUE(saving);
-            EXPECT_TRUE(testing_support::read_file(target) == old) << "the old file changed";
+            // The old file whole, or else the whole new one.
+            if (testing_support::read_file(target) == old)
+                ++interrupted;
+            else
+                EXPECT_TRUE(complete(target)) << "neither the old file nor a complete new one";
             // FFmpeg does not run on without the program.
             EXPECT_TRUE(pump_until(
-                [&] { return platform::run({"pgrep", "-f", dir.path().string()}, 30).out.empty(); },
+                [&] {
+                    return platform::run({"pgrep", "-f", "ffmpeg.*" + dir.path().string()}, 30)
+                        .out.empty();
+                },
                 3000));
         }
+        EXPECT_GE(interrupted, 3) << name;
     }
     // The next save replaces the file and clears what the killed ones left.
     tk::Widget frame = tk::make(tk::Widget::root(), "ttk::frame");

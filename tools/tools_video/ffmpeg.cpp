@@ -94,7 +94,10 @@ void run_ffmpeg(const std::vector<std::string>& args, double total,
     argv.insert(argv.end(), args.begin(), args.end());
     // Standard error goes to an unnamed temporary file read once at the
     // end, so FFmpeg never blocks on a full pipe while we read progress.
-    auto child = platform::Child::start(argv, platform::ErrorSink::temp_file);
+    // A conversion whose program has gone is of no use to anyone: FFmpeg
+    // ends with it rather than run on as an orphan.
+    auto child =
+        platform::Child::start(argv, platform::ErrorSink::temp_file, platform::Orphan::killed);
     {
         std::optional<helpers::BgControl::Hook> stop;
         if (control) stop.emplace(control->on_cancel([&child] { child.kill_group(); }));
