@@ -176,14 +176,24 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     // Kills land in the speech step, and for an MP3 also in FFmpeg's; on a
     // fast machine the last ones may come after the save completed.
     const int delays_ms[] = {150, 700, 1500, 3000, 6000};
+    // For an MP3, kills also land at these times after FFmpeg started.
+    const int ffmpeg_delays_ms[] = {0, 500, 1500};
+    auto ffmpeg_runs = [&] {
+        return !platform::run({"pgrep", "-f", "ffmpeg.*" + dir.path().string()}, 30).out.empty();
+    };
     for (const char* name : {"old.wav", "old.mp3"}) {
         auto target = dir / name;
         std::string old = "the user's old file, ";
         for (int i = 0; i < 12; ++i) old += old;
         testing_support::write_file(target, old);
         int interrupted = 0;
-        for (int delay : delays_ms) {
-            SCOPED_TRACE(std::string(name) + " killed after " + std::to_string(delay) + " ms");
+        std::vector<std::pair<int, bool>> kills;  // delay, counted from FFmpeg's start
+        for (int d : delays_ms) kills.push_back({d, false});
+        if (std::string(name).ends_with(".mp3"))
+            for (int d : ffmpeg_delays_ms) kills.push_back({d, true});
+        for (auto [delay, after_ffmpeg] : kills) {
+            SCOPED_TRACE(std::string(name) + " killed after " + std::to_string(delay) + " ms" +
+                         (after_ffmpeg ? " of FFmpeg" : ""));
             pid_t pid = fork();
             if (pid == 0) {
                 execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
@@ -207,6 +217,7 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
                     return false;
                 },
                 15000);
+            if (after_ffmpeg) EXPECT_TRUE(pump_until(ffmpeg_runs, 60000));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -217,12 +228,7 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
             else
                 EXPECT_TRUE(complete(target)) << "neither the old file nor a complete new one";
             // FFmpeg does not run on without the program.
-            EXPECT_TRUE(pump_until(
-                [&] {
-                    return platform::run({"pgrep", "-f", "ffmpeg.*" + dir.path().string()}, 30)
-                        .out.empty();
-                },
-                3000));
+            EXPECT_TRUE(pump_until([&] { return !ffmpeg_runs(); }, 3000));
         }
         EXPECT_GE(interrupted, 3) << name;
     }
