@@ -418,6 +418,12 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
         state->undo(true);
         return true;
     });
+    // Tk on X11 makes Ctrl+Y a paste; here it is redo, as on every system.
+    for (const char* ev : {"<Control-Key-y>", "<Control-Lock-Key-Y>"})
+        stop(ev, {}, [state](const std::vector<std::string>&) {
+            state->undo(true);
+            return true;
+        });
     stop("<<SelectAll>>", {}, [state](const std::vector<std::string>&) {
         state->select(0, state->edit.text.size());
         return true;
