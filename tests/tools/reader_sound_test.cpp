@@ -52,8 +52,7 @@ class ReaderSound : public ::testing::Test {
     tools_daily2::TextToSpeech::Page& page() { return *tool.page(); }
     void press(const std::string& label) { find_button(frame, label).call({"invoke"}); }
     void set_text(const std::string& t) {
-        page().text.call({"delete", "1.0", "end"});
-        page().text.call({"insert", "1.0", t});
+        page().text_box->set_text(t);
     }
     // Pumps until sound is heard; false after `ms` of silence.
     bool heard_within(int ms) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/text_view.h"
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
@@ -59,12 +60,13 @@ struct TextToSpeech::Page {
     Page& operator=(const Page&) = delete;
 
     // ---- fields (UI thread, except `engine`, which is thread-safe) ----
-    tk::Widget frame;      // the frame the page was built into
-    tk::Widget text;       // the text to read
-    tk::Var voice;         // the shown voice label; nothing reads it
-    tk::Widget voice_box;  // entry i stands for voices[i]
-    tk::Var rate;          // slider position, -8 .. 8
-    tk::Widget status;     // the status line
+    tk::Widget frame;                             // the frame the page was built into
+    tk::Widget text;                              // the text box's widget
+    std::shared_ptr<helpers::TextView> text_box;  // the text to read, as typed
+    tk::Var voice;                                // the shown voice label; nothing reads it
+    tk::Widget voice_box;                         // entry i stands for voices[i]
+    tk::Var rate;                                 // slider position, -8 .. 8
+    tk::Widget status;                            // the status line
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
 
