@@ -161,6 +161,7 @@ void TextToSpeech::Page::speak() {
     auto voice_id = reader::chosen_voice(selected_index(), voices);
     int wpm = reader::rate_for(slider());
     show(reader::READING);
+    follow_words();
     auto out = std::make_shared<Outcome>();
     std::thread(read_aloud, engine, engine->begin_reading(), std::move(t), std::move(voice_id), wpm,
                 out)
@@ -168,7 +169,10 @@ void TextToSpeech::Page::speak() {
     watch(status, out);
 }
 
-void TextToSpeech::Page::stop() { engine->stop(); }
+void TextToSpeech::Page::stop() {
+    engine->stop();
+    forget_words();
+}
 
 std::string TextToSpeech::Page::text_content() const { return reader::strip(text_box->text()); }
 
@@ -218,6 +222,7 @@ void TextToSpeech::build(const tk::Widget& p) {
     pg.text = pg.text_box->widget();
     pg.text.pack({{"-fill", "x"}, {"-pady", 4}});
     pg.text_box->set_text(reader::INITIAL_TEXT);
+    pg.show_spoken_words();
 
     auto voice_row = helpers::row(p, 4);
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});

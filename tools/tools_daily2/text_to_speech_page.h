@@ -13,6 +13,7 @@
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_words.h"
 
 namespace tools_daily2 {
 
@@ -69,6 +70,7 @@ struct TextToSpeech::Page {
     tk::Widget status;                            // the status line
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
+    std::shared_ptr<SpokenWords> spoken;  // the reading whose words are marked
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();
@@ -79,6 +81,12 @@ struct TextToSpeech::Page {
     void speak();
     void stop();
     void save();
+
+    // The spoken-word mark: its look, following a reading that starts now
+    // (called before its worker queues the text), and dropping it.
+    void show_spoken_words();
+    void follow_words();
+    void forget_words();
 
     // The text box's content without leading and trailing white space.
     std::string text_content() const;
