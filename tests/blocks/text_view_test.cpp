@@ -232,6 +232,33 @@ TEST_F(TextViewWidget, ANarrowerBoxBreaksTheLinesAgain) {
               std::string::npos);
 }
 
+TEST_F(TextViewWidget, UpDownKeepTheColumnAndTheWheelScrolls) {
+    auto& v = make();
+    v.set_text("abcdef\nxyz\nabcdef");
+    key("Right");
+    key("Right");
+    key("Right");
+    ASSERT_EQ(v.caret(), 3u);
+    key("Down");
+    EXPECT_EQ(v.caret(), 10u);  // after "xyz", as near as that line goes
+    key("Down");
+    EXPECT_EQ(v.caret(), 14u);  // back at column 3 on the third line
+    key("Up", 1);
+    EXPECT_EQ(v.selection(), (std::pair<std::size_t, std::size_t>{10, 14}));
+
+    std::string many;
+    for (int i = 0; i < 60; ++i) many += "سطر رقم " + std::to_string(i) + "\n";
+    v.set_text(many);
+    pump(50);
+    EXPECT_EQ(w().call({"yview"}).list().front(), "0.0");
+    for (int i = 0; i < 3; ++i)
+        tk::call({"event", "generate", w().path(), "<Button-5>", "-x", 20, "-y", 20});
+    pump(50);
+    EXPECT_NE(w().call({"yview"}).list().front(), "0.0");
+    EXPECT_EQ(v.text(), many);
+    EXPECT_EQ(v.caret(), 0u);
+}
+
 TEST_F(TextViewWidget, HighlightMarksTheWordAndLeavesCaretSelectionAndText) {
     auto& v = make();
     v.set_text("سلام abc def");
