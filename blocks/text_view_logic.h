@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,14 @@ using Measure = std::function<double(std::u32string_view piece)>;
 // that each line fits `width` where it can; a piece wider than `width` on
 // its own stands alone. Spaces at a break end the earlier line. A width
 // of 0 or less breaks only at "\n". There is always at least one line.
-std::vector<Line> layout(std::u32string_view text, double width, const Measure& measure);
+// Paragraphs laid out at one width, kept from one layout to the next so
+// that an edit lays out only the paragraph it changed.
+struct LayoutCache {
+    double width = -1;
+    std::unordered_map<std::u32string, std::vector<Line>> paragraphs;  // offsets from 0
+};
+std::vector<Line> layout(std::u32string_view text, double width, const Measure& measure,
+                         LayoutCache* cache = nullptr);
 
 // The line the caret at `pos` stands on. A position where a paragraph was
 // broken belongs to the later line.

@@ -57,6 +57,7 @@ struct TextView::State {
     std::vector<bool> shown_rtl{false};
     double width = 0;
     std::unordered_map<std::u32string, double> widths;  // measured pieces
+    tv::LayoutCache laid_out;
     std::pair<std::size_t, std::size_t> spoken{0, 0};
     std::optional<double> goal_x;        // kept across Up and Down
     std::size_t column_hint = SIZE_MAX;  // where the caret was put, when it has two places
@@ -81,7 +82,8 @@ struct TextView::State {
 
     // Lays the text out again and puts the changed lines into the widget.
     void render() {
-        lines = tv::layout(edit.text, width, [this](std::u32string_view p) { return measure(p); });
+        lines = tv::layout(
+            edit.text, width, [this](std::u32string_view p) { return measure(p); }, &laid_out);
         std::vector<std::string> next;
         std::vector<bool> next_rtl;
         next.reserve(lines.size());
@@ -323,6 +325,14 @@ struct TextView::State {
         return true;
     }
 
+    // Dragging past the top or bottom scrolls the text along.
+    void drag(int x, int y) {
+        const int height = static_cast<int>(tk::Cmd{"winfo", "height", w.path()}.run().integer());
+        if (y < 0) w.call({"yview", "scroll", -1, "units"});
+        if (y >= height) w.call({"yview", "scroll", 1, "units"});
+        place(at_point(x, std::clamp(y, 0, std::max(0, height - 1))), true);
+    }
+
     void sideways(bool right, bool extend) {
         if (edit.has_selection() && !extend) {
             // The selection collapses to its edge on that side of the screen.
@@ -449,7 +459,7 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
         return true;
     });
     stop("<B1-Motion>", at, [state](const std::vector<std::string>& a) {
-        if (a.size() >= 2) state->place(state->at_point(std::stoi(a[0]), std::stoi(a[1])), true);
+        if (a.size() >= 2) state->drag(std::stoi(a[0]), std::stoi(a[1]));
         return true;
     });
     tk::bind(w.path(), "<Configure>", {}, w,

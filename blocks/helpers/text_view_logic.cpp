@@ -28,6 +28,23 @@ std::vector<std::size_t> line_starts(std::u32string_view para, double width,
     return starts;
 }
 
+// One paragraph's lines, with offsets from its start.
+std::vector<Line> layout_paragraph(std::u32string_view para, double width, const Measure& measure) {
+    const bool rtl = bidi::rtl_paragraph(para);
+    const auto starts = line_starts(para, width, measure);
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        Line l;
+        l.start = starts[i];
+        l.end = i + 1 < starts.size() ? starts[i + 1] : para.size();
+        l.rtl = rtl;
+        l.ends_paragraph = i + 1 == starts.size();
+        l.map = bidi::map_line(para.substr(l.start, l.end - l.start), rtl);
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
 // Caret positions a line offers: all its gaps, but a wrapped line's end
 // gap belongs to the next line.
 std::size_t last_gap(const Line& l) {
@@ -36,26 +53,40 @@ std::size_t last_gap(const Line& l) {
 
 }  // namespace
 
-std::vector<Line> layout(std::u32string_view text, double width, const Measure& measure) {
+std::vector<Line> layout(std::u32string_view text, double width, const Measure& measure,
+                         LayoutCache* cache) {
+    if (cache && cache->width != width) cache->paragraphs.clear();
+    std::unordered_map<std::u32string, std::vector<Line>> kept;
     std::vector<Line> lines;
     std::size_t start = 0;
     while (true) {
-        std::size_t nl = text.find(U'\n', start);
+        const std::size_t nl = text.find(U'\n', start);
         const std::size_t stop = nl == std::u32string_view::npos ? text.size() : nl;
-        const std::u32string_view para = text.substr(start, stop - start);
-        const bool rtl = bidi::rtl_paragraph(para);
-        auto starts = line_starts(para, width, measure);
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            Line l;
-            l.start = start + starts[i];
-            l.end = i + 1 < starts.size() ? start + starts[i + 1] : stop;
-            l.rtl = rtl;
-            l.ends_paragraph = i + 1 == starts.size();
-            l.map = bidi::map_line(text.substr(l.start, l.end - l.start), rtl);
-            lines.push_back(std::move(l));
+        const std::u32string para(text.substr(start, stop - start));
+        const std::vector<Line>* laid = nullptr;
+        if (cache) {
+            if (auto it = kept.find(para); it != kept.end()) {
+                laid = &it->second;
+            } else if (auto old = cache->paragraphs.find(para); old != cache->paragraphs.end()) {
+                laid = &kept.emplace(para, std::move(old->second)).first->second;
+            }
+        }
+        std::vector<Line> fresh;
+        if (!laid) {
+            fresh = layout_paragraph(para, width, measure);
+            laid = cache ? &kept.emplace(para, std::move(fresh)).first->second : &fresh;
+        }
+        for (const Line& l : *laid) {
+            lines.push_back(l);
+            lines.back().start += start;
+            lines.back().end += start;
         }
         if (nl == std::u32string_view::npos) break;
         start = nl + 1;
+    }
+    if (cache) {
+        cache->width = width;
+        cache->paragraphs = std::move(kept);
     }
     return lines;
 }

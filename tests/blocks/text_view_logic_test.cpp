@@ -99,6 +99,32 @@ TEST(TextViewLayout, ALongParagraphFillsEveryLineAndLosesNothing) {
     EXPECT_EQ(joined, kLong);
 }
 
+TEST(TextViewLayout, AnEditLaysOutOnlyTheParagraphItChanged) {
+    std::vector<std::u32string> measured;
+    Measure counting = [&](std::u32string_view p) {
+        measured.emplace_back(p);
+        return units(p);
+    };
+    LayoutCache cache;
+    const std::u32string before = U"سلام عليكم\nabc def\nسلام عليكم";
+    const std::u32string after = U"سلام عليكم\nabc defg\nسلام عليكم";
+    layout(before, 8, counting, &cache);
+    measured.clear();
+    auto lines = layout(after, 8, counting, &cache);
+    EXPECT_EQ(measured, (std::vector<std::u32string>{U"abc ", U"defg"}));
+    auto plain = layout(after, 8, units);
+    ASSERT_EQ(lines.size(), plain.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].start, plain[i].start);
+        EXPECT_EQ(lines[i].end, plain[i].end);
+        EXPECT_EQ(lines[i].map.shown, plain[i].map.shown);
+    }
+    // Another width lays everything out again (a paragraph repeated, once).
+    measured.clear();
+    layout(after, 20, counting, &cache);
+    EXPECT_EQ(measured.size(), 4u);
+}
+
 // ---- carets ----
 
 // "سلام abc" in a right-to-left paragraph is drawn "abc مﻼس": a b c at
