@@ -54,6 +54,10 @@ class TextView {
     static constexpr const char* HIGHLIGHT_TAG = "spoken";
     std::pair<std::size_t, std::size_t> highlighted() const;
 
+    // Grows with every change of the text (typing, pasting, undo,
+    // set_text): offsets taken before a change may no longer fit after it.
+    std::size_t revision() const;
+
     struct State;
 
   private:

@@ -61,6 +61,7 @@ struct TextView::State {
     std::pair<std::size_t, std::size_t> spoken{0, 0};
     std::optional<double> goal_x;        // kept across Up and Down
     std::size_t column_hint = SIZE_MAX;  // where the caret was put, when it has two places
+    std::size_t revision = 0;            // changes of the text so far
 
     // ---- display ----
 
@@ -162,6 +163,7 @@ struct TextView::State {
     // ---- edits ----
 
     void apply(tv::Edit next, bool typing = false) {
+        if (next.text != edit.text) ++revision;
         history.record(edit, next, typing);
         edit = std::move(next);
         goal_x.reset();
@@ -204,6 +206,7 @@ struct TextView::State {
     void undo(bool redo) {
         auto e = redo ? history.redo(edit) : history.undo(edit);
         if (!e) return;
+        ++revision;
         edit = std::move(*e);
         goal_x.reset();
         column_hint = SIZE_MAX;
@@ -360,9 +363,11 @@ struct TextView::State {
             auto [from, to] = bidi::word_at(edit.text, pos);
             return select(from, to);
         }
-        if (clicks == 3) {
-            const auto& l = lines[tv::line_of(lines, pos)];
-            return select(l.start, l.end);
+        if (clicks == 3) {  // the whole paragraph
+            const std::size_t nl =
+                pos == 0 ? std::u32string::npos : edit.text.rfind(U'\n', pos - 1);
+            const std::size_t from = nl == std::u32string::npos ? 0 : nl + 1;
+            return select(from, std::min(edit.text.find(U'\n', from), edit.text.size()));
         }
         const bool shift = (std::stoul(a[2]) & 1) != 0;
         place(at, shift);
@@ -375,6 +380,12 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
     if (!s.visual) {
         opts.push_back({"-undo", 1});
         s.w = tk::make(parent, "text", std::move(opts));
+        auto state = s_;
+        tk::bind(s.w.path(), "<<Modified>>", {}, s.w, [state](const std::vector<std::string>&) {
+            if (state->w.call({"edit", "modified"}).str() != "1") return;
+            ++state->revision;
+            state->w.call({"edit", "modified", 0});
+        });
         return;
     }
     // Tk must never wrap or edit the display copy itself, and the X
@@ -481,8 +492,11 @@ void TextView::set_text(std::string_view logical) {
         s.w.call({"insert", "1.0", logical});
         s.w.call({"mark", "set", "insert", "1.0"});
         s.w.call({"edit", "reset"});
+        ++s.revision;
+        s.w.call({"edit", "modified", 0});  // counted here, not again by the event
         return;
     }
+    ++s.revision;
     s.edit = {bidi::to_u32(logical), 0, 0};
     s.history.clear();
     s.spoken = {0, 0};
@@ -548,5 +562,7 @@ void TextView::configure_highlight(tk::Options opts) {
 }
 
 std::pair<std::size_t, std::size_t> TextView::highlighted() const { return s_->spoken; }
+
+std::size_t TextView::revision() const { return s_->revision; }
 
 }  // namespace helpers

@@ -277,6 +277,29 @@ TEST_F(TextViewWidget, HighlightMarksTheWordAndLeavesCaretSelectionAndText) {
     EXPECT_TRUE(ranges(TextView::HIGHLIGHT_TAG).empty());
 }
 
+TEST_F(TextViewWidget, TheRevisionCountsChangesOfTheTextOnly) {
+    for (bool visual : {true, false}) {
+        SCOPED_TRACE(visual);
+        tk::force_visual_text(visual);
+        auto& v = make();
+        v.set_text("abc");
+        const auto r = v.revision();
+        key("Right");
+        key("Right", 1);
+        v.highlight(0, 1);
+        pump(20);
+        EXPECT_EQ(v.revision(), r);
+        key("x");
+        pump(20);
+        EXPECT_GT(v.revision(), r);
+        const auto typed = v.revision();
+        tk::call({"event", "generate", w().path(), "<<Undo>>"});
+        pump(20);
+        EXPECT_GT(v.revision(), typed);
+        w().destroy();
+    }
+}
+
 TEST_F(TextViewWidget, OffX11ItIsAPlainTextWidget) {
     tk::force_visual_text(false);
     auto& v = make();

@@ -182,6 +182,18 @@ TEST_F(ReaderSound, TheSpokenWordIsHighlightedAndClearedAtTheEnd) {
     EXPECT_EQ(page().text_box->caret(), 0u);
 }
 
+TEST_F(ReaderSound, EditingDuringTheReadingDropsTheHighlight) {
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().second > 0; }, 5000));
+    ASSERT_TRUE(heard_within(3000));
+    page().text_box->insert("ز");
+    const auto edited = Clock::now();
+    pump(800);  // words keep coming, but their places no longer fit the text
+    EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
+    EXPECT_GT(rec->loud_seconds(edited), 0.3);  // the reading went on
+}
+
 TEST_F(ReaderSound, StopClearsTheHighlightAtOnce) {
     set_text(long_text());
     press("▶ اقرأ");

@@ -20,7 +20,8 @@ void watch_words(std::weak_ptr<helpers::TextView> box, const tk::Widget& widget,
         if (!b) return;
         auto u = words->take();
         if (u.dropped) return;  // the page cleared the mark itself
-        if (u.finished) return b->clear_highlight();
+        // Once the text was edited the engine's offsets no longer fit it.
+        if (u.finished || b->revision() != words->revision()) return b->clear_highlight();
         if (u.word) b->highlight(u.word->first, u.word->second);
         watch_words(box, widget, words);
     });
@@ -66,7 +67,8 @@ void TextToSpeech::Page::follow_words() {
     if (!e) return;  // made by the worker: this reading shows no words
     const std::string all = text_box->text();
     const std::string read = reader::strip(all);
-    spoken = std::make_shared<SpokenWords>(utext::length(all.substr(0, all.find(read))));
+    spoken = std::make_shared<SpokenWords>(utext::length(all.substr(0, all.find(read))),
+                                           text_box->revision());
     e->set_word_callback(word_listener(spoken));
     watch_words(text_box, text, spoken);
 }

@@ -17,7 +17,9 @@ class SpokenWords {
   public:
     // `lead`: code points of the box's text before the text that is read
     // (the white space that reading leaves out).
-    explicit SpokenWords(std::size_t lead) : lead_(lead) {}
+    // `revision`: the text box's revision the offsets belong to.
+    SpokenWords(std::size_t lead, std::size_t revision) : lead_(lead), revision_(revision) {}
+    std::size_t revision() const { return revision_; }
 
     // From the engine: a word at `offset` of the read text, `length` code
     // points long; length 0 when the speech has ended.
@@ -36,6 +38,7 @@ class SpokenWords {
   private:
     std::mutex mutex_;
     const std::size_t lead_;
+    const std::size_t revision_;
     std::optional<std::pair<std::size_t, std::size_t>> word_;
     bool finished_ = false;
     bool dropped_ = false;
