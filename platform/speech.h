@@ -31,9 +31,10 @@ class SpeechEngine {
   public:
     // Where spoken text has got to, called on the thread inside `run` as
     // each word begins to sound: the word's first code point in the text
-    // as queued (from 0) and its length in code points. When a text's
-    // speech has ended, finished or stopped, it is called once more with
-    // length 0. It must return quickly and must not call back into the
+    // as queued (from 0) and its length in code points. When the speech
+    // of a text that began has ended, finished or stopped, it is called
+    // once more with length 0 (a text dropped from the queue by `stop`
+    // before it began reports nothing). It must return quickly and must not call back into the
     // engine.
     using WordCallback = std::function<void(std::size_t offset, std::size_t length)>;
 

@@ -61,16 +61,18 @@ struct TextToSpeech::Page {
     Page& operator=(const Page&) = delete;
 
     // ---- fields (UI thread, except `engine`, which is thread-safe) ----
-    tk::Widget frame;                             // the frame the page was built into
-    tk::Widget text;                              // the text box's widget
-    std::shared_ptr<helpers::TextView> text_box;  // the text to read, as typed
-    tk::Var voice;                                // the shown voice label; nothing reads it
-    tk::Widget voice_box;                         // entry i stands for voices[i]
-    tk::Var rate;                                 // slider position, -8 .. 8
-    tk::Widget status;                            // the status line
+    tk::Widget frame;      // the frame the page was built into
+    tk::Widget text;       // the text box's widget
+    tk::Var voice;         // the shown voice label; nothing reads it
+    tk::Widget voice_box;  // entry i stands for voices[i]
+    tk::Var rate;          // slider position, -8 .. 8
+    tk::Widget status;     // the status line
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
-    std::shared_ptr<SpokenWords> spoken;  // the reading whose words are marked
+    // The text to read, as typed (`text` is its widget), and the reading
+    // whose words it marks.
+    std::shared_ptr<helpers::TextView> text_box;
+    std::shared_ptr<SpokenWords> spoken;
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();
