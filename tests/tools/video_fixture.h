@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,7 +30,8 @@ struct Clip {
     double seconds = 2;
     bool audio = true;
     int rate = 10;
-    std::string extra_filter = {};  // e.g. ",noise=alls=40:allf=t" for a picture that compresses badly
+    std::string extra_filter =
+        {};  // e.g. ",noise=alls=40:allf=t" for a picture that compresses badly
 };
 
 // A short H.264 clip (with AAC sound when asked) at `p`.
@@ -140,6 +142,13 @@ class ToolPage : public ::testing::Test {
             r.emplace_back(parts.at(0), parts.at(1));
         }
         return r;
+    }
+    // Selects the entry `text` of a read-only combobox.
+    static void select(const tk::Widget& box, const std::string& text) {
+        auto values = tk::obj(std::string_view(box.cget("-values"))).list();
+        auto at = std::find(values.begin(), values.end(), text);
+        ASSERT_NE(at, values.end()) << text;
+        box.call({"current", static_cast<long long>(at - values.begin())});
     }
     void start_file_manager() {
         file_manager.emplace();
