@@ -53,6 +53,17 @@ TEST_F(AudioPage, ChoosingShowsLengthAndSize) {
     EXPECT_EQ(tool->info.cget("-text"), "");
 
     choose(clip);
+    // The dialog offers videos first, then every file.
+    auto dialog = tk::Cmd{"set", "::dialog"}.run().list();
+    ASSERT_EQ(dialog.size(), 2u);
+    EXPECT_EQ(dialog[0], "-filetypes");
+    auto types = tk::obj(std::string_view(dialog[1])).list();
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(
+        tk::obj(std::string_view(types[0])).list(),
+        (std::vector<std::string>{"فيديو", "*.mp4 *.mov *.mkv *.avi *.wmv *.webm *.m4v *.3gp"}));
+    EXPECT_EQ(tk::obj(std::string_view(types[1])).list(),
+              (std::vector<std::string>{"كل الملفات", "*.*"}));
     EXPECT_EQ(tool->src->get(), clip.string());
     EXPECT_NEAR(tool->secs, 2.5, 0.05);
     EXPECT_EQ(tool->info.cget("-text"),

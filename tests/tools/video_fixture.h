@@ -124,7 +124,7 @@ class ToolPage : public ::testing::Test {
         tk::call({"proc", "tk_messageBox", "args",
                   "lappend ::boxes [list [dict get $args -title] [dict get $args -message]]; "
                   "return ok"});
-        tk::call({"proc", "tk_getOpenFile", "args", "return $::answer"});
+        tk::call({"proc", "tk_getOpenFile", "args", "set ::dialog $args; return $::answer"});
         tk::call({"set", "::boxes", ""});
         answer("");
         frame = tk::make(tk::Widget::root(), "ttk::frame");
