@@ -1,5 +1,6 @@
 #include "tools/tools_video/video_base_logic.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -23,7 +24,8 @@ size_t name_start(std::string_view p) {
 }  // namespace
 
 std::string info_text(double secs, double bytes) {
-    auto whole = static_cast<long long>(secs);
+    // A length read from a file is never trusted to fit a whole number.
+    auto whole = std::isfinite(secs) && secs > 0 ? static_cast<long long>(std::min(secs, 9e15)) : 0;
     std::string s = std::to_string(whole % 60);
     if (s.size() < 2) s.insert(0, "0");
     return "المدة: " + std::to_string(whole / 60) + ":" + s + " — الحجم: " + helpers::human(bytes);
