@@ -4,7 +4,8 @@
 // 120 ms poll, which must cost next to nothing: aim for a ratio of at most
 // 1.02. While the page converts, a 10 ms Tk timer measures how late the UI
 // thread gets to it; the worst lateness is the counter ui_stall_max_ms
-// (aim: under 50 ms).
+// (aim: under 50 ms). The same timer runs while the bare command converts
+// on a thread: load_stall_max_ms is what the machine's load alone causes.
 //
 // Run under tests/with_services.sh (it needs a display):
 //   build/bench/video_convert_bench --benchmark_repetitions=3
@@ -12,12 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
 #include "tk/tk.h"
@@ -77,19 +80,19 @@ struct Page {
     }
 };
 
-struct PageRun {
+struct Lateness {
     double stall_ms = 0;  // worst lateness of the 10 ms timer while FFmpeg ran
-    double done_ms = 0;   // lateness caused by the completion step
+    double last_ms = 0;   // the last look's, which waited for the end as well
 };
 
-// Runs the page's conversion to its end with Tk's own event loop.
-PageRun convert_on_page(Page& page) {
-    PageRun r;
+// Runs Tk's own event loop until `running` turns false, looking every
+// 10 ms how late the timer comes.
+Lateness watch_until_done(const std::function<bool()>& running) {
+    Lateness r;
     std::function<void(Clock::time_point)> watch = [&](Clock::time_point due) {
         double late = std::chrono::duration<double, std::milli>(Clock::now() - due).count();
-        if (page.tool->btn.call({"instate", "disabled"}).str() != "1") {
-            // This look waited for the completion step as well.
-            r.done_ms = late;
+        if (!running()) {
+            r.last_ms = late;
             tk::call({"set", "::bench_done", 1});
             return;
         }
@@ -97,9 +100,30 @@ PageRun convert_on_page(Page& page) {
         tk::after(10,
                   [&watch, next = Clock::now() + std::chrono::milliseconds(10)] { watch(next); });
     };
-    page.tool->btn.call({"invoke"});
     tk::after(10, [&watch, next = Clock::now() + std::chrono::milliseconds(10)] { watch(next); });
     tk::call({"vwait", "::bench_done"});
+    return r;
+}
+
+// The page's conversion, started with its button; it has ended when the
+// button is enabled again (the last look then includes the completion step).
+Lateness convert_on_page(Page& page) {
+    page.tool->btn.call({"invoke"});
+    return watch_until_done([&] {
+        return page.tool->btn.call({"instate", "disabled"}).str() == "1";
+    });
+}
+
+// The bare command on a thread of its own while the same event loop runs:
+// the lateness the machine's load alone causes.
+Lateness convert_bare(const std::vector<std::string>& argv, bool& ok) {
+    std::atomic<bool> running{true};
+    std::thread t([&] {
+        ok = platform::run(argv).status == 0;
+        running = false;
+    });
+    auto r = watch_until_done([&] { return running.load(); });
+    t.join();
     return r;
 }
 
@@ -107,32 +131,49 @@ double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The two sides alternate within one run, so a machine whose load drifts
-// slows both alike.
+// The two sides alternate within one run, each going first every other
+// time, so a machine whose load drifts slows both alike.
 void BM_PageVersusBareFfmpeg(benchmark::State& state) {
     Page page;
     page.tool->secs = tools_video::duration(source());
     auto job = page.tool->ffmpeg_args(source().string());
     std::vector<std::string> bare{"ffmpeg", "-hide_banner", "-y", "-nostdin", "-loglevel", "error"};
     bare.insert(bare.end(), job.args.begin(), job.args.end());
-    double page_s = 0, bare_s = 0, stall = 0, done = 0;
+    double page_s = 0, bare_s = 0, stall = 0, done = 0, bare_stall = 0;
+    bool bare_first = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        if (platform::run(bare).status != 0) state.SkipWithError("ffmpeg failed");
-        bare_s += seconds_since(t0);
-        t0 = Clock::now();
-        auto r = convert_on_page(page);
-        page_s += seconds_since(t0);
-        stall = std::max(stall, r.stall_ms);
-        done = std::max(done, r.done_ms);
+        auto run_bare = [&] {
+            auto t0 = Clock::now();
+            bool ok = false;
+            bare_stall = std::max(bare_stall, convert_bare(bare, ok).stall_ms);
+            if (!ok) state.SkipWithError("ffmpeg failed");
+            bare_s += seconds_since(t0);
+        };
+        auto run_page = [&] {
+            auto t0 = Clock::now();
+            auto r = convert_on_page(page);
+            page_s += seconds_since(t0);
+            stall = std::max(stall, r.stall_ms);
+            done = std::max(done, r.last_ms);
+        };
+        // Each side goes first every other time.
+        if (bare_first) {
+            run_bare();
+            run_page();
+        } else {
+            run_page();
+            run_bare();
+        }
+        bare_first = !bare_first;
     }
     state.counters["page_ms"] = page_s * 1000 / double(state.iterations());
     state.counters["bare_ms"] = bare_s * 1000 / double(state.iterations());
     state.counters["ratio"] = page_s / bare_s;
     state.counters["ui_stall_max_ms"] = stall;
     state.counters["done_step_ms"] = done;
+    state.counters["load_stall_max_ms"] = bare_stall;
 }
-BENCHMARK(BM_PageVersusBareFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PageVersusBareFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 

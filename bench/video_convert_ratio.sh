@@ -15,5 +15,6 @@ import json, sys
 b = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"][0]
 print(f"page {b['page_ms']:.0f} ms, bare ffmpeg {b['bare_ms']:.0f} ms, ratio {b['ratio']:.3f}")
 print(f"UI thread worst stall while converting: {b['ui_stall_max_ms']:.1f} ms; "
-      f"completion step: {b['done_step_ms']:.1f} ms")
+      f"completion step: {b['done_step_ms']:.1f} ms; "
+      f"the same timer beside the bare command: {b['load_stall_max_ms']:.1f} ms")
 PY
