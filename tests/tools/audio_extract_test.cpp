@@ -36,4 +36,43 @@ TEST_F(Extract, Mp3AtTheChosenBitRateShownInTheFileManager) {
     EXPECT_NE(file_manager->requests().find(".mp3"), std::string::npos) << file_manager->requests();
 }
 
+TEST_F(Extract, VideoWithoutADurationStillGivesItsSound) {
+    // Matroska written to a pipe carries no duration.
+    auto made = platform::run({"ffmpeg",
+                               "-hide_banner",
+                               "-nostdin",
+                               "-loglevel",
+                               "error",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "sine=duration=2",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "testsrc2=size=64x48:rate=10:duration=2",
+                               "-c:a",
+                               "aac",
+                               "-c:v",
+                               "libx264",
+                               "-preset",
+                               "ultrafast",
+                               "-f",
+                               "matroska",
+                               "-"},
+                              60);
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto clip = dir / "بث.mkv";
+    testing_support::write_file(clip, made.out);
+    choose(clip);
+    EXPECT_EQ(tool->secs, 0);
+    std::vector<double> bars;
+    ASSERT_TRUE(run(&bars));
+    // No total: the bar stays empty until the end, then shows 100.
+    EXPECT_EQ(bars, (std::vector<double>{0, 100}));
+    auto p = probe(dir / "بث - صوت.mp3");
+    EXPECT_EQ(p.audio_codec, "mp3");
+    EXPECT_NEAR(p.seconds, 2, 0.1);
+}
+
 }  // namespace
