@@ -34,6 +34,7 @@ class Program {
         }
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     std::optional<int> wait_exit(std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (!status_ && std::chrono::steady_clock::now() < end) {
@@ -56,16 +57,21 @@ class Program {
 // paths in them arrive as they are.
 class Remote {
   public:
-    // Waits for an interpreter other than ours to appear on the display.
-    bool connect(std::chrono::milliseconds limit) {
-        std::string own = tk::call({"tk", "appname"});
+    // Waits for the interpreter of process `pid` to appear on the display
+    // (other tests may have theirs there too).
+    bool connect(pid_t pid, std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            for (const auto& name : tk::Cmd{"winfo", "interps"}.run().list())
-                if (name != own) {
-                    app_ = name;
-                    return true;
+            for (const auto& name : tk::Cmd{"winfo", "interps"}.run().list()) {
+                try {
+                    if (tk::call({"send", name, "pid"}) == std::to_string(pid)) {
+                        app_ = name;
+                        return true;
+                    }
+                } catch (const tk::Error&) {
+                    // An interpreter that went away meanwhile.
                 }
+            }
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -115,7 +121,7 @@ TEST_F(VideoProgram, AudioExtractConvertsFromItsWindow) {
     Program p("AudioExtract");
     ASSERT_TRUE(p.started());
     Remote r;
-    ASSERT_TRUE(r.connect(20s));
+    ASSERT_TRUE(r.connect(p.pid(), 20s));
     ASSERT_TRUE(testing_support::pump_until(
         [] {
             return x11_probe::find_window(title_of(tools_video::AudioExtract::name)).has_value();
@@ -142,7 +148,7 @@ TEST_F(VideoProgram, ClosingTheWindowMidRunLeavesNoFfmpegAndNoPartialFile) {
     Program p("ReelsConverter");
     ASSERT_TRUE(p.started());
     Remote r;
-    ASSERT_TRUE(r.connect(20s));
+    ASSERT_TRUE(r.connect(p.pid(), 20s));
     std::optional<unsigned long> w;
     ASSERT_TRUE(testing_support::pump_until(
         [&] {
