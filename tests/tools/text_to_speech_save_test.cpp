@@ -190,8 +190,7 @@ class TextToSpeechSave : public ::testing::Test {
     std::string shown_in_file_manager() { return file_manager->requests(); }
 
     void set_text(const std::string& s) {
-        page->text.call({"delete", "1.0", "end"});
-        page->text.call({"insert", "1.0", s});
+        page->text_box->set_text(s);
     }
     std::string status() const { return page->status.cget("-text"); }
     // Presses save with the dialog answering `chosen`, without waiting.
@@ -469,8 +468,7 @@ TEST_F(TextToSpeechSave, TwoSavesToOnePathEachLeaveAWholeFile) {
     ASSERT_TRUE(pump_until([&] { return page2->voices_ready; }, 15000));
     auto target = (dir / "كلام.wav").string();
     set_text(long_text(30));
-    page2->text.call({"delete", "1.0", "end"});
-    page2->text.call({"insert", "1.0", "كلمتين بس"});
+    page2->text_box->set_text("كلمتين بس");
     start_save(target);
     page2->save();
     ASSERT_TRUE(pump_until([&] { return !page->saving && !page2->saving; }, 60000));

@@ -52,6 +52,11 @@ std::shared_ptr<platform::SpeechEngine> EngineSlot::get() {
     return engine_;
 }
 
+std::shared_ptr<platform::SpeechEngine> EngineSlot::current() {
+    std::lock_guard lock(mutex_);
+    return engine_;
+}
+
 void VoiceChoice::apply(platform::SpeechEngine& e) const {
     if (voice) e.select_voice(*voice);
     e.set_rate(rate);
@@ -64,8 +69,10 @@ TextToSpeech::Page::Page(const tk::Widget& p)
 
 TextToSpeech::Page::~Page() {
     // A page that goes without its frame being destroyed (a rebuilt
-    // window) must not leave its reading running either.
-    stop();
+    // window) must not leave its reading or save running either. No Tk
+    // here: the page may go after the interpreter.
+    if (job) job->cancel();
+    if (spoken) spoken->drop();
 }
 
 std::shared_ptr<platform::SpeechEngine> TextToSpeech::Page::get_engine() { return engine->get(); }
@@ -112,6 +119,7 @@ void TextToSpeech::Page::speak() {
     stop();
     VoiceChoice c = choice();
     show(reader::READING);
+    follow_words();
     auto control = std::make_shared<helpers::BgControl>();
     job = control;
     helpers::run_bg(
@@ -124,6 +132,7 @@ void TextToSpeech::Page::speak() {
 
 void TextToSpeech::Page::stop() {
     if (job) job->cancel();
+    forget_words();
 }
 
 void TextToSpeech::Page::update_buttons() {
@@ -132,9 +141,7 @@ void TextToSpeech::Page::update_buttons() {
         if (b.valid()) b.call({"state", state});
 }
 
-std::string TextToSpeech::Page::text_content() const {
-    return reader::strip(text.call({"get", "1.0", "end"}).str());
-}
+std::string TextToSpeech::Page::text_content() const { return reader::strip(text_box->text()); }
 
 void TextToSpeech::Page::show(std::string_view message) const {
     status.configure({{"-text", message}});
@@ -173,14 +180,16 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     helpers::header(p, name, DESCRIPTION);
 
-    pg.text = tk::make(p, "text",
-                       {{"-height", 9},
-                        {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
-                        {"-wrap", "word"},
-                        {"-relief", "solid"},
-                        {"-bd", 1}});
+    pg.text_box = std::make_shared<helpers::TextView>(
+        p, tk::Options{{"-height", 9},
+                       {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
+                       {"-wrap", "word"},
+                       {"-relief", "solid"},
+                       {"-bd", 1}});
+    pg.text = pg.text_box->widget();
     pg.text.pack({{"-fill", "x"}, {"-pady", 4}});
-    pg.text.call({"insert", "1.0", reader::INITIAL_TEXT});
+    pg.text_box->set_text(reader::INITIAL_TEXT);
+    pg.show_spoken_words();
 
     auto voice_row = helpers::row(p, 4);
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});

@@ -100,9 +100,11 @@ void write_parts(platform::SpeechEngine& engine, const std::string& text,
     // The ".mp3" ending tells FFmpeg the format.
     platform::PartFile mp3(target, ".mp3");
     try {
+        tools_video::FfmpegStop ffmpeg_stop;
+        auto hook = control.on_cancel([&ffmpeg_stop] { ffmpeg_stop.stop(); });
         tools_video::run_ffmpeg(
             mp3_args(wav.path(), mp3.path()), wav_seconds(wav.path()),
-            [&control](double pct) { control.progress = pct; }, &control);
+            [&control](double pct) { control.progress = pct; }, ffmpeg_stop);
     } catch (...) {
         if (control.cancelled()) throw Cancelled();
         // The speech itself is kept for the user to convert otherwise.

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "blocks/run_bg.h"
+#include "blocks/text_view.h"
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_words.h"
 
 namespace tools_daily2 {
 
@@ -29,6 +31,8 @@ class EngineSlot {
     // The engine, made when there is none yet. A failure to make one is
     // raised and leaves none, so the next call tries again. Any thread.
     std::shared_ptr<platform::SpeechEngine> get();
+    // The engine if one was made, else null. Any thread.
+    std::shared_ptr<platform::SpeechEngine> current();
 
     // Held by a worker from before it queues its text until its run has
     // returned: readings and saves take turns on the engine, and a stop
@@ -56,7 +60,7 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     // ---- fields (UI thread; `engine` and the workers' control are
     // thread-safe) ----
     tk::Widget frame;      // the frame the page was built into
-    tk::Widget text;       // the text to read
+    tk::Widget text;       // the text box's widget
     tk::Var voice;         // the shown voice label; nothing reads it
     tk::Widget voice_box;  // entry i stands for voices[i]
     tk::Var rate;          // slider position, -8 .. 8
@@ -68,6 +72,10 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     bool saving = false;
     // The reading or save in progress, if any; `stop` cancels it.
     std::shared_ptr<helpers::BgControl> job;
+    // The text to read, as typed (`text` is its widget), and the reading
+    // whose words it marks.
+    std::shared_ptr<helpers::TextView> text_box;
+    std::shared_ptr<SpokenWords> spoken;
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();
@@ -86,6 +94,12 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     // Read and save are usable once the voices are in and while no save
     // runs.
     void update_buttons();
+    // The spoken-word mark: its look, following a reading that starts now
+    // (called before its worker queues the text), and dropping it.
+    void show_spoken_words();
+    void follow_words();
+    void forget_words();
+
     // The text box's content without leading and trailing white space.
     std::string text_content() const;
     void show(std::string_view message) const;
