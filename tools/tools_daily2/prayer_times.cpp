@@ -27,24 +27,46 @@ std::vector<std::string> keys_of(const Table& table) {
     return keys;
 }
 
-tk::Widget combo(const tk::Widget& parent, const tk::Var& var, int width,
-                 const std::vector<std::string>& values) {
+// A read-only drop-down of the table's keys with `key` chosen.
+template <class Table>
+tk::Widget combo(const tk::Widget& parent, const tk::Var& shown, int width, const Table& table,
+                 std::string_view key) {
     auto box = tk::make(parent, "ttk::combobox",
-                        {{"-textvariable", var.name()},
+                        {{"-textvariable", shown.name()},
                          {"-state", "readonly"},
                          {"-width", width},
-                         {"-values", tk::list_obj(values).str()}});
+                         {"-values", tk::list_obj(keys_of(table)).str()}});
     box.pack({{"-side", "right"}, {"-padx", 6}});
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].key == key) box.call({"current", static_cast<long long>(i)});
     return box;
+}
+
+// The key at the drop-down's index; `keep` when it names no row.
+template <class Table>
+std::string chosen_key(const tk::Widget& box, const Table& table, const std::string& keep) {
+    long long i = -1;
+    try {
+        i = box.call({"current"}).integer();
+    } catch (const tk::Error&) {
+    }
+    if (i < 0 || i >= static_cast<long long>(table.size())) return keep;
+    return std::string(table[static_cast<std::size_t>(i)].key);
 }
 
 }  // namespace
 
 PrayerTimes::Page::Page(const tk::Widget& p) : frame(p) {}
 
+void PrayerTimes::Page::selection_changed() {
+    city = chosen_key(city_box, EGYPT_CITIES, city);
+    method = chosen_key(method_box, METHODS, method);
+    save_and_show();
+}
+
 void PrayerTimes::Page::save_and_show() {
     try {
-        helpers::save_json(CFG_FILE, prayer::cfg_json({city.get(), method.get()}));
+        helpers::save_json(CFG_FILE, prayer::cfg_json({city, method}));
     } catch (const std::system_error&) {
         // The page shows what is chosen either way; only a background copy
         // keeps the older choice until a later save gets through.
@@ -54,12 +76,9 @@ void PrayerTimes::Page::save_and_show() {
 
 void PrayerTimes::Page::show() {
     const ClockReading now = read_clock();
-    try {
-        times = times_at(city.get(), method.get(), now);
-    } catch (const std::invalid_argument&) {
-        // The drop-downs only offer table keys; nothing to show otherwise.
-        times = {};
-    }
+    // `city` and `method` are always table keys: the file's names are
+    // checked when the page is built and the drop-downs offer only keys.
+    times = times_at(city, method, now);
     shown_date = prayer::date_of(now.local);
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i].time.configure({{"-text", prayer::time_text(times[i].at)}});
@@ -82,12 +101,7 @@ void PrayerTimes::Page::tick() {
     // A page left open past midnight takes up the new day.
     if (prayer::date_of(now.local) != shown_date) show();
     auto target = prayer::next_prayer(times, now.local);
-    if (!target) {
-        try {
-            target = prayer::tomorrow_fajr(times_at(city.get(), method.get(), now));
-        } catch (const std::invalid_argument&) {
-        }
-    }
+    if (!target) target = prayer::tomorrow_fajr(times_at(city, method, now));
     if (target) {
         countdown.configure({{"-text", prayer::countdown_text(*target, now.local)}});
         highlight(target->key);
@@ -102,16 +116,16 @@ void PrayerTimes::build(const tk::Widget& p) {
     Page& pg = *page_;
     helpers::header(p, name, DESCRIPTION);
 
-    auto sel = prayer::page_selection(
-        helpers::load_json(CFG_FILE, nlohmann::ordered_json::object()));
-    pg.city.set(tk::Value(sel.city));
-    pg.method.set(tk::Value(sel.method));
+    auto sel =
+        prayer::page_selection(helpers::load_json(CFG_FILE, nlohmann::ordered_json::object()));
+    pg.city = sel.city;
+    pg.method = sel.method;
 
     auto r = helpers::row(p);
     tk::make(r, "ttk::label", {{"-text", "المدينة:"}}).pack({{"-side", "right"}});
-    pg.city_box = combo(r, pg.city, 14, keys_of(EGYPT_CITIES));
+    pg.city_box = combo(r, pg.city_shown, 14, EGYPT_CITIES, pg.city);
     tk::make(r, "ttk::label", {{"-text", "طريقة الحساب:"}}).pack({{"-side", "right"}});
-    pg.method_box = combo(r, pg.method, 28, keys_of(METHODS));
+    pg.method_box = combo(r, pg.method_shown, 28, METHODS, pg.method);
 
     pg.date_label =
         tk::make(p, "ttk::label", {{"-font", "{Segoe UI} 11"}, {"-foreground", "#6b7280"}});
@@ -147,7 +161,7 @@ void PrayerTimes::build(const tk::Widget& p) {
 
     std::weak_ptr<Page> weak = page_;
     auto changed = [weak](const std::vector<std::string>&) {
-        if (auto pp = weak.lock()) pp->save_and_show();
+        if (auto pp = weak.lock()) pp->selection_changed();
     };
     tk::bind(pg.city_box.path(), "<<ComboboxSelected>>", {}, pg.city_box, changed);
     tk::bind(pg.method_box.path(), "<<ComboboxSelected>>", {}, pg.method_box, changed);

@@ -50,8 +50,12 @@ struct PrayerTimes::Page {
 
     // ---- fields (UI thread) ----
     tk::Widget frame;
-    tk::Var city;
-    tk::Var method;
+    std::string city;    // the chosen table keys
+    std::string method;
+    // What the drop-downs show: their chosen value in display form, which
+    // is not the key on X11; the keys come from the boxes' indexes.
+    tk::Var city_shown;
+    tk::Var method_shown;
     tk::Widget city_box;
     tk::Widget method_box;
     tk::Widget date_label;
@@ -63,6 +67,8 @@ struct PrayerTimes::Page {
     std::string highlighted;  // the key of the highlighted cell
 
     // ---- operations (UI thread) ----
+    // Takes the keys from the drop-downs' indexes, then saves and shows.
+    void selection_changed();
     void save_and_show();
     void show();
     void tick();
