@@ -172,8 +172,9 @@ void PrayerTimes::build(const tk::Widget& p) {
         static void run(const std::weak_ptr<Page>& w) {
             auto pp = w.lock();
             if (!pp || !pp->countdown.exists()) return;
-            pp->tick();
+            // Scheduled first, so a failing tick cannot end the countdown.
             tk::after(pp->countdown, TICK_MS, [w] { run(w); });
+            pp->tick();
         }
     };
     Ticker::run(weak);

@@ -33,7 +33,13 @@ void PrayerTimes::background() {
     auto given = std::make_shared<prayer::Given>();
     struct Loop {
         static void run(const tk::Widget& r, const std::shared_ptr<prayer::Given>& g) {
-            int next = background_check(r, *g);
+            int next = RETRY_MS;
+            try {
+                next = background_check(r, *g);
+            } catch (const std::exception&) {
+                // The copy lives for the whole session: a check that failed
+                // in any other way is tried again like unusable settings.
+            }
             tk::after(r, next, [r, g] { run(r, g); });
         }
     };
