@@ -83,9 +83,15 @@ class PrayerProcess : public ::testing::Test {
 
     // Starts the background copy with its clock starting at `local` (Cairo).
     pid_t start_at(const std::string& local) {
-        std::vector<std::string> vars;
-        for (char** e = environ; *e; ++e) vars.emplace_back(*e);
         const char* asan = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            bool replaced = false;
+            for (const char* name : {"TZ=", "LD_PRELOAD=", "FAKETIME=", "ASAN_OPTIONS="})
+                replaced = replaced || v.rfind(name, 0) == 0;
+            if (!replaced) vars.push_back(v);
+        }
         vars.push_back("TZ=Africa/Cairo");
         vars.push_back("LD_PRELOAD=" + FAKETIME_LIB);
         vars.push_back("FAKETIME=@" + local);
