@@ -7,6 +7,9 @@
 #include <mutex>
 
 #include "blocks/data_store.h"
+#include "look/display_text.h"
+#include "look/theme.h"
+#include "tk/display.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
@@ -234,6 +237,40 @@ TEST_F(PrayerPage, ClosingThePageStopsTheCountdown) {
     tool.reset();
     pump(2200);
     EXPECT_EQ(tk::last_callback_error(), "");
+}
+
+// With the program's own look: Arabic reaches the screen shaped and in
+// display order, the drop-downs included, and the light colours dark.
+class PrayerLook : public PrayerPage {
+  protected:
+    void SetUp() override {
+        theme::install();
+        display_text::install();
+        PrayerPage::SetUp();
+    }
+};
+
+TEST_F(PrayerLook, ArabicIsShownInDisplayFormAndTheHighlightIsDark) {
+    auto& pg = build();
+    ASSERT_TRUE(tk::needs_visual_text());
+    const std::string cairo_shown = pg.city_box.call({"get"}).str();
+    EXPECT_EQ(cairo_shown, tk::display("القاهرة"));
+    EXPECT_NE(cairo_shown, "القاهرة");
+    EXPECT_EQ(pg.method_box.call({"get"}).str(), tk::display("الهيئة المصرية العامة للمساحة"));
+    EXPECT_EQ(pg.countdown.cget("-text"), tk::display("باقي على العصر:  03:32:34"));
+    EXPECT_EQ(pg.cells[3].time.cget("-text"), tk::display("4:32 م"));
+    // What is saved and computed is the key, not its display form.
+    choose(pg.city_box, 1);
+    EXPECT_EQ(pg.city, "الجيزة");
+    EXPECT_EQ(saved()["city"], "الجيزة");
+    // The highlight's light green and the cells' light grey, made dark.
+    auto probe = tk::make(frame, "frame", {{"-background", "#dcfce7"}});
+    const std::string next_bg = probe.cget("-background");
+    probe.configure({{"-background", "#f1f5f9"}});
+    const std::string cell_bg = probe.cget("-background");
+    EXPECT_NE(next_bg, "#dcfce7");
+    EXPECT_EQ(cells_in(next_bg), Keys{ASR});
+    EXPECT_EQ(cells_in(cell_bg).size(), 5u);
 }
 
 // One check of the background copy, on this process's Tk.
