@@ -25,8 +25,9 @@ void BM_PrayerTimesYearAllPlaces(benchmark::State& state) {
         for (const auto& c : EGYPT_CITIES)
             for (const auto& m : METHODS)
                 for (int d = 0; d < 366; ++d) {
-                    auto t = prayer_times(c.lat, c.lng, Date(sys_days(2024y / January / 1) + days(d)),
-                                          m.fajr_angle, m.isha_angle, 2);
+                    auto t =
+                        prayer_times(c.lat, c.lng, Date(sys_days(2024y / January / 1) + days(d)),
+                                     m.fajr_angle, m.isha_angle, 2);
                     benchmark::DoNotOptimize(t);
                 }
     }

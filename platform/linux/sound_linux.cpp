@@ -47,8 +47,7 @@ void x_bell() {
 
 void beep(Beep kind) {
     ca_context* c = context();
-    if (c && ca_context_play(c, 0, CA_PROP_EVENT_ID, event_id(kind), nullptr) == CA_SUCCESS)
-        return;
+    if (c && ca_context_play(c, 0, CA_PROP_EVENT_ID, event_id(kind), nullptr) == CA_SUCCESS) return;
     x_bell();
 }
 

@@ -1,10 +1,11 @@
 // Alert sounds, heard on the test sound server.
+#include "platform/sound.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/sound.h"
 #include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
 

@@ -1,12 +1,13 @@
 // The prayer times and the page's and background copy's decisions, as
 // tables of moments; no widget, no waiting.
+#include "tools/tools_daily2/prayer_times_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "tools/tools_daily2/prayer_times_logic.h"
 #include "tools/tools_daily2/prayer_times_page.h"
 
 using namespace std::chrono;
@@ -44,6 +45,7 @@ TEST(PrayerTimesCalc, KnownDaysToTheSecond) {
         double fajr, isha, tz;
         std::array<const char*, 6> expect;  // Fajr .. Isha
     };
+    // clang-format off
     const Case cases[] = {
         {"Cairo June", CAIRO_LAT, CAIRO_LNG, JUNE, 19.5, 17.5, 3,
          {"04:08:30", "05:54:39", "12:58:20", "16:32:34", "19:59:29", "21:33:03"}},
@@ -64,6 +66,7 @@ TEST(PrayerTimesCalc, KnownDaysToTheSecond) {
         {"latitude 70: only Dhuhr and Asr", 70, 20, JUNE, 18, 17, 2,
          {"--", "--", "12:43:17", "17:55:12", "--", "--"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DayTimes t = prayer_times(c.lat, c.lng, c.date, c.fajr, c.isha, c.tz);
@@ -91,7 +94,8 @@ TEST(PrayerTimesCalc, EveryCityAndMethodHasSixTimesOnEveryDayOfTheYear) {
         for (const auto& m : METHODS)
             for (sys_days d = sys_days(2024y / January / 1); d < sys_days(2025y / January / 1);
                  d += days(1)) {
-                DayTimes t = prayer_times(city.lat, city.lng, Date(d), m.fajr_angle, m.isha_angle, 2);
+                DayTimes t =
+                    prayer_times(city.lat, city.lng, Date(d), m.fajr_angle, m.isha_angle, 2);
                 for (const auto& p : t) {
                     ASSERT_TRUE(p.at) << city.key << " " << m.key << " " << p.key;
                     ASSERT_EQ(prayer::date_of(*p.at), Date(d));
@@ -202,8 +206,8 @@ TEST(PrayerTimesSettings, WhatThePageAndTheBackgroundCopyTakeFromTheFile) {
     };
     const Case cases[] = {
         {"both keys", Json{{"city", "الجيزة"}, {"method", "رابطة العالم الإسلامي"}}, giza_mwl},
-        {"members the other way round", Json{{"method", "رابطة العالم الإسلامي"}, {"city", "الجيزة"}},
-         giza_mwl},
+        {"members the other way round",
+         Json{{"method", "رابطة العالم الإسلامي"}, {"city", "الجيزة"}}, giza_mwl},
         {"unknown city", Json{{"city", "Cairo"}, {"method", DEFAULT_METHOD}}, std::nullopt},
         {"unknown method", Json{{"city", "الجيزة"}, {"method", "x"}}, std::nullopt},
         {"missing method", Json{{"city", "الجيزة"}}, std::nullopt},
@@ -258,10 +262,8 @@ TEST(PrayerTimesAlerts, ChecksAroundDhuhr) {
 TEST(PrayerTimesAlerts, TheSetIsEmptiedDuringTheMinuteAt0005) {
     const DayTimes day = june_cairo();
     const std::pair<LocalTime, bool> cases[] = {
-        {at(JUNE, 0, 4, 59, 999999), false},
-        {at(JUNE, 0, 5, 0), true},
-        {at(JUNE, 0, 5, 59), true},
-        {at(JUNE, 0, 6, 0), false},
+        {at(JUNE, 0, 4, 59, 999999), false}, {at(JUNE, 0, 5, 0), true},
+        {at(JUNE, 0, 5, 59), true},          {at(JUNE, 0, 6, 0), false},
         {at(JUNE, 12, 5, 0), false},
     };
     for (const auto& [now, emptied] : cases) {
@@ -292,9 +294,9 @@ TEST(PrayerTimesAlerts, ADayOfChecksAlertsFiveTimes) {
 
 TEST(PrayerTimesOffset, RoundsToHalfHoursWithTiesToEven) {
     const std::pair<int, double> cases[] = {
-        {2 * 3600, 2.0},   {3 * 3600, 3.0},      {19800, 5.5},   {-12600, -3.5},
-        {900, 0.0},        {2700, 1.0},          {-900, 0.0},    {-2700, -1.0},
-        {20700, 6.0},      {3 * 3600 + 59, 3.0}, {1200, 0.5},    {14 * 3600, 14.0},
+        {2 * 3600, 2.0}, {3 * 3600, 3.0},      {19800, 5.5}, {-12600, -3.5},
+        {900, 0.0},      {2700, 1.0},          {-900, 0.0},  {-2700, -1.0},
+        {20700, 6.0},    {3 * 3600 + 59, 3.0}, {1200, 0.5},  {14 * 3600, 14.0},
     };
     for (const auto& [secs, hours] : cases)
         EXPECT_EQ(prayer::offset_hours(seconds(secs)), hours) << secs;

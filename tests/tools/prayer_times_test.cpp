@@ -9,9 +9,9 @@
 #include "blocks/data_store.h"
 #include "look/display_text.h"
 #include "look/theme.h"
-#include "tk/display.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/prayer_times_page.h"
 
@@ -38,7 +38,7 @@ class PrayerPage : public ::testing::Test {
     std::mutex mutex;
     system_clock::time_point base;  // the clock's reading at `started`
     steady_clock::time_point started = steady_clock::now();
-    bool running = false;           // frozen at `base`, else at the real pace from there
+    bool running = false;  // frozen at `base`, else at the real pace from there
     tk::Widget frame;
     std::unique_ptr<PrayerTimes> tool;
 
@@ -181,8 +181,8 @@ TEST_F(PrayerPage, APageLeftOpenPastMidnightTakesUpTheNewDay) {
     EXPECT_EQ(pg.date_label.cget("-text"), "Thursday 20-06-2024");
     EXPECT_EQ(pg.countdown.cget("-text").rfind("باقي على الفجر:  04:08:", 0), 0u);
     set_clock(cairo(JUNE, 0, 0, 2));
-    ASSERT_TRUE(pump_until(
-        [&] { return pg.date_label.cget("-text") == "Friday 21-06-2024"; }, 1600));
+    ASSERT_TRUE(
+        pump_until([&] { return pg.date_label.cget("-text") == "Friday 21-06-2024"; }, 1600));
     EXPECT_EQ(pg.countdown.cget("-text"), "باقي على الفجر:  04:08:28");
     EXPECT_EQ(cell_texts()[5], "9:33 م");
     EXPECT_EQ(prayer::date_of(*pg.times[0].at), JUNE);
@@ -301,7 +301,8 @@ TEST_F(PrayerCheck, AlertsOnceAtDhuhrWithTheCityInTheToast) {
     ASSERT_EQ(toasts(), 1u);
     auto toast = root.children().back();
     EXPECT_EQ(toast.cget("-background"), "#166534");
-    EXPECT_EQ(toast.children().at(0).cget("-text"), "🕌 حان الآن موعد أذان الظهر");
+    EXPECT_EQ(toast.children().at(0).cget("-text"),
+              "🕌 حان الآن موعد أذان الظهر");
     EXPECT_EQ(toast.children().at(1).cget("-text"), "بمدينة القاهرة");
     set_clock(cairo(JUNE, 12, 59, 10));
     background_check(root, given);

@@ -140,13 +140,14 @@ void PrayerTimes::build(const tk::Widget& p) {
         auto& cell = pg.cells[i];
         cell.frame =
             tk::make(grid, "frame", {{"-background", CELL_BG}, {"-padx", 20}, {"-pady", 14}});
-        cell.frame.grid({{"-row", 0}, {"-column", static_cast<long long>(i)}, {"-padx", 4},
+        cell.frame.grid({{"-row", 0},
+                         {"-column", static_cast<long long>(i)},
+                         {"-padx", 4},
                          {"-sticky", "nsew"}});
         tk::call({"grid", "columnconfigure", grid.path(), static_cast<long long>(i), "-weight", 1});
-        cell.title = tk::make(cell.frame, "label",
-                              {{"-text", PRAYERS[i]},
-                               {"-font", "{Segoe UI Semibold} 13"},
-                               {"-background", CELL_BG}});
+        cell.title = tk::make(
+            cell.frame, "label",
+            {{"-text", PRAYERS[i]}, {"-font", "{Segoe UI Semibold} 13"}, {"-background", CELL_BG}});
         cell.title.pack();
         cell.time = tk::make(cell.frame, "label",
                              {{"-text", "--:--"},

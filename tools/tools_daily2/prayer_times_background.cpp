@@ -21,8 +21,8 @@ int background_check(const tk::Widget& root, prayer::Given& given) {
     const DayTimes day = times_at(sel->city, sel->method, now);
     for (std::string_view key : prayer::check_alerts(day, now.local, given)) {
         platform::beep(platform::Beep::Simple);
-        helpers::toast(root, "🕌 حان الآن موعد أذان " + std::string(key), "بمدينة " + sel->city, 90,
-                       "#166534");
+        helpers::toast(root, "🕌 حان الآن موعد أذان " + std::string(key),
+                       "بمدينة " + sel->city, 90, "#166534");
     }
     return CHECK_MS;
 }

@@ -89,6 +89,8 @@ DayTimes prayer_times(double lat, double lng, Date date, double fajr_angle, doub
              {ISHA, at(isha)}}};
 }
 
+// One city a line, in the drop-down's order.
+// clang-format off
 const std::array<City, 26> EGYPT_CITIES = {{
     {"القاهرة", 30.0444, 31.2357},
     {"الجيزة", 30.0131, 31.2089},
@@ -117,6 +119,7 @@ const std::array<City, 26> EGYPT_CITIES = {{
     {"بنها", 30.4679, 31.1845},
     {"العريش", 31.1313, 33.8031},
 }};
+// clang-format on
 
 const std::array<Method, 4> METHODS = {{
     {"الهيئة المصرية العامة للمساحة", 19.5, 17.5},
@@ -145,8 +148,8 @@ namespace {
 long long as_utc_seconds(const std::tm& t) {
     const Date d{year(t.tm_year + 1900), month(static_cast<unsigned>(t.tm_mon + 1)),
                  day(static_cast<unsigned>(t.tm_mday))};
-    return sys_days(d).time_since_epoch().count() * 86400LL + t.tm_hour * 3600LL +
-           t.tm_min * 60LL + t.tm_sec;
+    return sys_days(d).time_since_epoch().count() * 86400LL + t.tm_hour * 3600LL + t.tm_min * 60LL +
+           t.tm_sec;
 }
 
 std::string two(long long v) {
@@ -155,8 +158,8 @@ std::string two(long long v) {
     return buf;
 }
 
-constexpr std::array<std::string_view, 7> WEEKDAYS = {
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 7> WEEKDAYS = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                      "Thursday", "Friday", "Saturday"};
 
 }  // namespace
 

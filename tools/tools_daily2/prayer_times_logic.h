@@ -6,14 +6,13 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tools_daily2 {
 
@@ -27,7 +26,8 @@ inline constexpr std::string_view DHUHR = "الظهر";
 inline constexpr std::string_view ASR = "العصر";
 inline constexpr std::string_view MAGHRIB = "المغرب";
 inline constexpr std::string_view ISHA = "العشاء";
-inline constexpr std::array<std::string_view, 6> PRAYERS = {FAJR, SUNRISE, DHUHR, ASR, MAGHRIB, ISHA};
+inline constexpr std::array<std::string_view, 6> PRAYERS = {FAJR, SUNRISE, DHUHR,
+                                                            ASR,  MAGHRIB, ISHA};
 
 // One prayer of a day: its name and, when the sun reaches the angle that
 // day, its local time (always on the date asked for).

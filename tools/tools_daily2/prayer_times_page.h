@@ -50,7 +50,7 @@ struct PrayerTimes::Page {
 
     // ---- fields (UI thread) ----
     tk::Widget frame;
-    std::string city;    // the chosen table keys
+    std::string city;  // the chosen table keys
     std::string method;
     // What the drop-downs show: their chosen value in display form, which
     // is not the key on X11; the keys come from the boxes' indexes.
