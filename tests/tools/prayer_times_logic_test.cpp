@@ -80,6 +80,17 @@ TEST(PrayerTimesCalc, KnownDaysToTheSecond) {
     }
 }
 
+TEST(PrayerTimesCalc, TheSunOnTheJuneDay) {
+    const prayer::Sun sun = prayer::sun_on(CAIRO_LNG, JUNE, 3);
+    EXPECT_EQ(sun.n, 8938);
+    EXPECT_NEAR(sun.d, 8938.4132, 1e-4);
+    EXPECT_NEAR(sun.decl, 23.4320, 1e-4);
+    EXPECT_NEAR(sun.eqt, -0.0336, 1e-4);
+    EXPECT_NEAR(sun.noon, 12.9512, 1e-4);
+    EXPECT_EQ(prayer::sun_on(CAIRO_LNG, 1999y / December / 31, 2).n, -1);
+    EXPECT_EQ(prayer::sun_on(CAIRO_LNG, 2000y / January / 1, 2).n, 0);
+}
+
 // Results keep their microseconds: the June Fajr is 04:08:30 and a
 // fraction, not a whole second.
 TEST(PrayerTimesCalc, KeepsTheFractionOfTheSecond) {

@@ -39,19 +39,27 @@ LocalTime on_date(Date date, double hours) {
 
 }  // namespace
 
+prayer::Sun prayer::sun_on(double lng, Date date, double tz_offset) {
+    Sun sun;
+    sun.n = static_cast<double>((sys_days(date) - sys_days(2000y / January / 1)).count());
+    sun.d = sun.n + 0.5 - lng / 360.0;
+    const double g = mod(357.529 + 0.98560028 * sun.d, 360.0);
+    const double q = mod(280.459 + 0.98564736 * sun.d, 360.0);
+    const double L = mod(q + 1.915 * dsin(g) + 0.02 * dsin(2 * g), 360.0);
+    const double e = 23.439 - 3.6e-07 * sun.d;
+    sun.decl = dasin(dsin(e) * dsin(L));
+    const double ra = datan2(dcos(e) * dsin(L), dcos(L));
+    sun.eqt = mod(q / 15.0 - ra / 15.0, 24.0);
+    if (sun.eqt > 12) sun.eqt -= 24;
+    sun.noon = 12 - sun.eqt - lng / 15.0 + tz_offset;
+    return sun;
+}
+
 DayTimes prayer_times(double lat, double lng, Date date, double fajr_angle, double isha_angle,
                       double tz_offset) {
-    const double n = static_cast<double>((sys_days(date) - sys_days(2000y / January / 1)).count());
-    const double d = n + 0.5 - lng / 360.0;
-    const double g = mod(357.529 + 0.98560028 * d, 360.0);
-    const double q = mod(280.459 + 0.98564736 * d, 360.0);
-    const double L = mod(q + 1.915 * dsin(g) + 0.02 * dsin(2 * g), 360.0);
-    const double e = 23.439 - 3.6e-07 * d;
-    const double decl = dasin(dsin(e) * dsin(L));
-    const double ra = datan2(dcos(e) * dsin(L), dcos(L));
-    double eqt = mod(q / 15.0 - ra / 15.0, 24.0);
-    if (eqt > 12) eqt -= 24;
-    const double noon = 12 - eqt - lng / 15.0 + tz_offset;
+    const prayer::Sun sun = prayer::sun_on(lng, date, tz_offset);
+    const double decl = sun.decl;
+    const double noon = sun.noon;
 
     // Hours from noon until the sun's centre is `a` degrees below the horizon.
     auto angle_time = [&](double a) -> std::optional<double> {

@@ -70,6 +70,14 @@ const Method* find_method(std::string_view key);
 
 namespace prayer {
 
+// The sun on a date as the times are worked out from it: n whole days
+// from 2000-01-01, the day number d at the place's noon, the declination
+// (degrees), the equation of time and the true noon (local hours).
+struct Sun {
+    double n = 0, d = 0, decl = 0, eqt = 0, noon = 0;
+};
+Sun sun_on(double lng, Date date, double tz_offset);
+
 // Local minus UTC of the same moment, from the two clock readings.
 std::chrono::seconds offset_of(const std::tm& local, const std::tm& utc);
 // The same in hours to the nearest half hour (an exact tie goes to the
