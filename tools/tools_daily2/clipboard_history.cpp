@@ -7,6 +7,7 @@
 #include "blocks/helpers.h"
 #include "platform/clipboard_hint.h"
 #include "tk/dialogs.h"
+#include "tk/utf.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/clipboard_history_logic.h"
 
@@ -34,11 +35,18 @@ std::string clipboard_now(const tk::Widget& w) {
     bool ours = !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"})
                      .empty();
     if (!ours && platform::clipboard_marked_secret()) return {};
-    try {
-        return tk::call({"clipboard", "get", "-displayof", w.path()});
-    } catch (const tk::Error&) {
-        return {};  // an image, nothing at all, or an owner that did not answer
+    // UTF-8 first: Tk's plain text type on X11 is Latin-1, which would
+    // garble every Arabic copy. Windows knows only the plain type, which
+    // is Unicode there.
+    for (const char* type : {"UTF8_STRING", "STRING"}) {
+        try {
+            return tk::plain_utf8(
+                tk::call({"clipboard", "get", "-displayof", w.path(), "-type", type}));
+        } catch (const tk::Error&) {
+            // Not offered in this form; an image or nothing at all offers none.
+        }
     }
+    return {};
 }
 
 // Offers a new copy to the history. `last_seen` moves on only once the
