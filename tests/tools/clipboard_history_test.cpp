@@ -200,9 +200,11 @@ TEST_F(ClipboardHistoryPage, ClearAsksFirst) {
     for (const std::string answer : {"no", "yes"}) {
         std::string title, question;
         tk::after(400, [&] {
-            title = tk::call({"wm", "title", ".__tk__messagebox"});
-            question = tk::call({".__tk__messagebox.msg", "cget", "-text"});
-            tk::call({".__tk__messagebox." + answer, "invoke"});
+            // The box belongs to the page: it is made inside the table.
+            const std::string box = table.path() + ".__tk__messagebox";
+            title = tk::call({"wm", "title", box});
+            question = tk::call({box + ".msg", "cget", "-text"});
+            tk::call({box + "." + answer, "invoke"});
         });
         clear.call({"invoke"});
         EXPECT_EQ(title, "تأكيد");
