@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -140,8 +141,11 @@ std::string read_bytes(const std::filesystem::path& file) {
     return bytes;
 }
 
+std::atomic<std::size_t> g_writes{0};
+
 void write_history(const std::filesystem::path& file, const History& h) {
     platform::replace_file(file, with_suffix(file, ".tmp"), history_text(h));
+    ++g_writes;
 }
 
 }  // namespace
@@ -172,6 +176,8 @@ Verdict add_clip(std::string_view text, const Moment& at) {
 }
 
 Verdict add_clip(std::string_view text) { return add_clip(text, now()); }
+
+std::size_t history_writes() { return g_writes; }
 
 void clear_history() {
     const auto file = helpers::data_path(FILE_NAME);

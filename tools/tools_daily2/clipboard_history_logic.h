@@ -94,5 +94,7 @@ History read_history();
 History read_history(const std::filesystem::path& file);
 // Empties the history. Throws std::system_error like add_clip.
 void clear_history();
+// How many times this process has written the history file.
+std::size_t history_writes();
 
 }  // namespace tools_daily2::clipboard
