@@ -8,9 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "blocks/data_store.h"
 #include "blocks/helpers.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
@@ -71,13 +75,18 @@ void BM_PollUnchangedClipboard(benchmark::State& state) {
     auto frame = tk::make(tk::Widget::root(), "ttk::frame");
     tools_daily2::ClipboardHistory tool;
     tool.build(frame);
-    helpers::copy_text(frame, "the same text all along");
+    const std::string text = "the same text all along";
+    helpers::copy_text(frame, text);
     // The first poll records it.
-    tk::after(1100, [] {});
-    for (int i = 0; i < 120 && clip::history_writes() == 0; ++i) {
+    auto recorded = [&] {
+        auto h = clip::read_history();
+        return !h.empty() && h.back().text == text;
+    };
+    for (int i = 0; i < 500 && !recorded(); ++i) {
         tk::update();
         ::usleep(10000);
     }
+    if (!recorded()) state.SkipWithError("the first poll recorded nothing");
     const auto before = clip::history_writes();
     int polls = 0;
     for (auto _ : state) {
