@@ -14,8 +14,8 @@ QRN_BENCH_DIR=$dir "$build/bench/clipboard_history_bench" --benchmark_filter=Add
     --benchmark_format=json >"$json"
 python3 - "$json" "$dir" <<'PY'
 import json, os, sys, time
-ours = [b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-        if b.get("aggregate_name") == "median"][0]
+med = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"][0]
+ours, ours_cpu = med["real_time"], med["cpu_time"]
 folder = os.path.join(sys.argv[2], "Brixmont", "data")
 path = os.path.join(folder, "python.json")
 hist = [{"id": i, "time": "10:00", "text": "x" * 4990 + str(1000000 + i)} for i in range(500)]
@@ -39,10 +39,15 @@ def add(text):
     os.replace(tmp, path)
 
 n = 60
-start = time.perf_counter()
+start, start_cpu = time.perf_counter(), time.process_time()
 for i in range(n):
     add("y" * 4990 + str(2000000 + i))
 theirs = (time.perf_counter() - start) / n * 1000
-print(f"add_clip at a full history: ours {ours:.2f} ms, Python json {theirs:.2f} ms, "
+theirs_cpu = (time.process_time() - start_cpu) / n * 1000
+# On a busy machine the elapsed times mostly measure the wait for a CPU;
+# the processor times (user and system) compare the work itself.
+print(f"add_clip at a full history, elapsed: ours {ours:.2f} ms, Python json {theirs:.2f} ms, "
       f"Python/ours {theirs / ours:.1f}x")
+print(f"add_clip at a full history, CPU: ours {ours_cpu:.2f} ms, Python json {theirs_cpu:.2f} ms, "
+      f"Python/ours {theirs_cpu / ours_cpu:.1f}x")
 PY

@@ -26,6 +26,16 @@ bool special(std::uint64_t x) {
            0;
 }
 
+// True when any of the 8 bytes must be escaped in JSON: a control
+// character, a quote or a backslash. Bytes of 0x80 and above never are.
+bool needs_escape(std::uint64_t x) {
+    auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+    // A byte below 0x20 sets its top bit when 0x20 is taken from it; the
+    // borrow may mark a byte above it too, which only costs a closer look.
+    const std::uint64_t below_space = (x - ONES * 0x20) & ~x & HIGHS;
+    return (below_space | has_zero(x ^ (ONES * '"')) | has_zero(x ^ (ONES * '\\'))) != 0;
+}
+
 // The length of the UTF-8 sequence at p[0..n) when it is one well-formed
 // character (no overlong forms, no surrogates, at most U+10FFFF); else 0.
 std::size_t utf8_sequence(const unsigned char* p, std::size_t n) {
@@ -348,6 +358,14 @@ void escaped(std::string& out, std::string_view s) {
     out += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Whole runs of 8 bytes that need no escape go by at once.
+        while (s.size() - i >= 8) {
+            std::uint64_t x;
+            std::memcpy(&x, s.data() + i, 8);
+            if (needs_escape(x)) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + run, i - run);
@@ -396,10 +414,19 @@ History parse_history(std::string_view bytes) {
 }
 
 std::string history_text(const History& h) {
-    if (h.empty()) return "[]";
+    std::string out;
+    history_text(h, out);
+    return out;
+}
+
+void history_text(const History& h, std::string& out) {
+    out.clear();
+    if (h.empty()) {
+        out = "[]";
+        return;
+    }
     std::size_t size = 2;
     for (const Clip& c : h) size += c.text.size() + c.time.size() + 64;
-    std::string out;
     out.reserve(size + size / 16);
     out += '[';
     for (std::size_t i = 0; i < h.size(); ++i) {
@@ -415,7 +442,6 @@ std::string history_text(const History& h) {
         out += "\r\n }";
     }
     out += "\r\n]";
-    return out;
 }
 
 }  // namespace tools_daily2::clipboard

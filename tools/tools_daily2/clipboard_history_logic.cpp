@@ -129,28 +129,47 @@ std::filesystem::path with_suffix(std::filesystem::path p, const char* suffix) {
     return p;
 }
 
-std::string read_bytes(const std::filesystem::path& file) {
+// The file's bytes and the new text are a few megabytes at a full
+// history; buffers kept between recordings spare a page fault per page at
+// every new copy. Ones grown by an outsized file are let go.
+thread_local std::string t_bytes, t_text;
+constexpr std::size_t KEEP_BUFFER = 32u << 20;
+
+void release_if_outsized(std::string& buffer) {
+    if (buffer.capacity() > KEEP_BUFFER) std::string().swap(buffer);
+}
+
+// The whole file in `bytes`; empty when it is missing, not a plain file,
+// unreadable or past MAX_FILE_BYTES.
+void read_bytes(const std::filesystem::path& file, std::string& bytes) {
+    bytes.clear();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    if (!std::filesystem::is_regular_file(file, ec)) return;
     auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > MAX_FILE_BYTES) return {};
+    if (ec || size > MAX_FILE_BYTES) return;
     std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    bytes.resize(static_cast<std::size_t>(size));
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
 }
 
 std::atomic<std::size_t> g_writes{0};
 
 void write_history(const std::filesystem::path& file, const History& h) {
-    platform::replace_file(file, with_suffix(file, ".tmp"), history_text(h));
+    history_text(h, t_text);
+    platform::replace_file(file, with_suffix(file, ".tmp"), t_text);
+    release_if_outsized(t_text);
     ++g_writes;
 }
 
 }  // namespace
 
-History read_history(const std::filesystem::path& file) { return parse_history(read_bytes(file)); }
+History read_history(const std::filesystem::path& file) {
+    read_bytes(file, t_bytes);
+    History h = parse_history(t_bytes);
+    release_if_outsized(t_bytes);
+    return h;
+}
 
 History read_history() {
     try {

@@ -54,6 +54,8 @@ History parse_history(std::string_view bytes);
 // The file's text for `h`, in the tool data store's format.
 // Throws std::invalid_argument for a text that is not UTF-8.
 std::string history_text(const History& h);
+// The same into `out`, whose storage is reused.
+void history_text(const History& h, std::string& out);
 bool valid_utf8(std::string_view s);
 
 // Why add_clip keeps a copy out, if it does.
