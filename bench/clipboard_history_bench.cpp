@@ -7,7 +7,6 @@
 // folder under /tmp); put it on the same file system for both sides.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-
 #include <unistd.h>
 
 #include <cstdio>

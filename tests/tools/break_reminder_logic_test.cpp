@@ -26,14 +26,23 @@ TEST(BreakReminderLogic, SettingsMembersAreLookedUpOneByOne) {
         {"no file", Json::object(), defaults},
         {"not an object", Json::array({1, 2}), defaults},
         {"null", nullptr, defaults},
-        {"some members", {{"water", 45}, {"move_on", false}},
+        {"some members",
+         {{"water", 45}, {"move_on", false}},
          {{{20, true}, {45, true}, {90, false}}}},
         {"all members",
-         {{"eye", 5}, {"water", 6}, {"move", 7}, {"eye_on", false}, {"water_on", false},
+         {{"eye", 5},
+          {"water", 6},
+          {"move", 7},
+          {"eye_on", false},
+          {"water_on", false},
           {"move_on", true}},
          {{{5, false}, {6, false}, {7, true}}}},
         {"other types count as missing",
-         {{"eye", "30"}, {"water", true}, {"move", nullptr}, {"eye_on", 0}, {"water_on", "no"},
+         {{"eye", "30"},
+          {"water", true},
+          {"move", nullptr},
+          {"eye_on", 0},
+          {"water_on", "no"},
           {"move_on", Json::array()}},
          defaults},
         {"fractions are numbers", {{"eye", 0.5}}, {{{0.5, true}, {60, true}, {90, true}}}},
@@ -54,10 +63,9 @@ TEST(BreakReminderLogic, TypedMinutes) {
         int want;
     };
     const std::vector<Case> cases = {
-        {"20", 20, 20},  {"1,20", 20, 120}, {"7.9", 20, 7},     {"", 60, 60},
-        {"abc", 90, 90}, {"٤٥", 20, 45},    {" 30 ", 20, 30},   {"-2.5", 20, 5},
-        {"0", 20, 5},    {"4.99", 20, 5},   {"241", 20, 240},   {"1e9", 20, 240},
-        {"inf", 60, 60}, {"nan", 90, 90},   {"240.7", 20, 240},
+        {"20", 20, 20},   {"1,20", 20, 120}, {"7.9", 20, 7},  {"", 60, 60},    {"abc", 90, 90},
+        {"٤٥", 20, 45},   {" 30 ", 20, 30},  {"-2.5", 20, 5}, {"0", 20, 5},    {"4.99", 20, 5},
+        {"241", 20, 240}, {"1e9", 20, 240},  {"inf", 60, 60}, {"nan", 90, 90}, {"240.7", 20, 240},
     };
     for (const auto& c : cases)
         EXPECT_EQ(minutes_from_text(c.typed, c.def), c.want) << "[" << c.typed << "]";

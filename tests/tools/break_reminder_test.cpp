@@ -1,7 +1,6 @@
 // The break reminder page under Xvfb, and its background copy as a real
 // process.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>

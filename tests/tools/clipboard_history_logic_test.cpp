@@ -28,23 +28,23 @@ struct PasswordCase {
 
 TEST(ClipboardHistoryLogic, PasswordLikeTexts) {
     const std::vector<PasswordCase> cases = {
-        {"Secret#2024x", true},             // 12: upper, digit, punctuation
-        {"Secret #2024x", false},           // a space inside
-        {"Secret2024xy", false},            // no punctuation
-        {"secret#2024x", false},            // no upper-case letter
-        {"Secret#xxxxx", false},            // no digit
-        {"Secret#2024x\n", true},           // surrounding white space is trimmed
+        {"Secret#2024x", true},    // 12: upper, digit, punctuation
+        {"Secret #2024x", false},  // a space inside
+        {"Secret2024xy", false},   // no punctuation
+        {"secret#2024x", false},   // no upper-case letter
+        {"Secret#xxxxx", false},   // no digit
+        {"Secret#2024x\n", true},  // surrounding white space is trimmed
         {"  \tSecret#2024x \r\n", true},
-        {"Sec#2024\nxyz", false},           // a line feed inside
-        {"Secret\t2024x", true},            // a tab is neither letter nor digit
-        {"Ab#" + repeat("1", 6), false},    // 9 characters
-        {"Ab#" + repeat("1", 7), true},     // 10
-        {"Ab#" + repeat("1", 37), true},    // 40
-        {"Ab#" + repeat("1", 38), false},   // 41
-        {"Secret#٢٠٢٤x", true},             // Arabic-Indic digits are digits
+        {"Sec#2024\nxyz", false},          // a line feed inside
+        {"Secret\t2024x", true},           // a tab is neither letter nor digit
+        {"Ab#" + repeat("1", 6), false},   // 9 characters
+        {"Ab#" + repeat("1", 7), true},    // 10
+        {"Ab#" + repeat("1", 37), true},   // 40
+        {"Ab#" + repeat("1", 38), false},  // 41
+        {"Secret#٢٠٢٤x", true},            // Arabic-Indic digits are digits
         {"سرّي#2024كلمة", false},           // Arabic letters have no case
         {"سرّي#2024كلمةA", true},
-        {"ÄBCdef😀1234", true},             // an emoji is neither letter nor digit
+        {"ÄBCdef😀1234", true},  // an emoji is neither letter nor digit
         {"ÉCOLE-2024ab", true},
         {"", false},
     };
@@ -109,7 +109,9 @@ TEST(ClipboardHistoryLogic, Previews) {
 }
 
 TEST(ClipboardHistoryLogic, RowsSharingAnIdStayApartAndFindTheirOwnRecord) {
-    History h = {{7, "10:00", "first"}, {8, "10:01", "other"}, {7, "10:02", "second"},
+    History h = {{7, "10:00", "first"},
+                 {8, "10:01", "other"},
+                 {7, "10:02", "second"},
                  {7, "10:03", "third"}};
     auto rows = rows_for(h);
     std::vector<std::string> iids;
@@ -166,7 +168,8 @@ TEST(ClipboardHistoryLogic, ReadsWhatItCanOfAnyFile) {
              {"id": 5, "time": "10:00", "text": null}, 7, "x", null, [1, {"a": [true]}],
              {"id": 6, "time": "10:00", "text": "b", "extra": {"deep": [1, 2]}}])",
          {"a", "b"}},
-        {"escapes", R"([{"id": 1, "time": "x", "text": "\u0000\u00e9\ud83d\ude00\n\"\\\/"}])",
+        {"escapes",
+         R"([{"id": 1, "time": "x", "text": "\u0000\u00e9\ud83d\ude00\n\"\\\/"}])",
          {std::string("\0é😀\n\"\\/", 11)}},
         {"lone surrogate", R"([{"id": 1, "time": "x", "text": "\ud83d"}])", {}},
         {"raw control character", "[{\"id\": 1, \"time\": \"x\", \"text\": \"a\tb\"}]", {}},
@@ -175,7 +178,8 @@ TEST(ClipboardHistoryLogic, ReadsWhatItCanOfAnyFile) {
         {"too deep", "[" + deep + "]", {}},
         {"deep but fine", R"([[[[{"a": 1}]]], {"id": 1, "time": "x", "text": "a"}])", {"a"}},
         {"later duplicate member wins",
-         R"([{"id": 1, "time": "x", "text": "old", "text": "new"}])", {"new"}},
+         R"([{"id": 1, "time": "x", "text": "old", "text": "new"}])",
+         {"new"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts;

@@ -14,6 +14,7 @@
 #include "tests/support/private_display.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
+#include "tk/utf.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/clipboard_history_logic.h"
 
@@ -181,6 +182,25 @@ TEST_F(ClipboardHistoryPage, RowsSharingAnIdEachRestoreTheirOwnRecord) {
     EXPECT_EQ(clipboard(), "unchanged");
 }
 
+TEST_F(ClipboardHistoryPage, OddRecordsShowAndComeBackWhole) {
+    const std::string emoji = "قهوة ☕ و 😀 كمان";
+    const std::string long_line = std::string(5000, 'w');
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(
+        env.data_dir() / "clipboard.json",
+        "[{\"id\": 1, \"time\": \"10:00\", \"text\": \"nul\\u0000inside\"}, {\"id\": 2}, 5,"
+        " {\"id\": 3, \"time\": \"10:01\", \"text\": \"" +
+            long_line + "\"}, {\"id\": 4, \"time\": \"10:02\", \"text\": \"" + emoji + "\"}]");
+    build();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"4", "3", "1"}));
+    EXPECT_EQ(tk::plain_utf8(shown_text("4")), emoji);
+    EXPECT_EQ(shown_text("3"), std::string(120, 'w'));
+    double_click_row("4");
+    EXPECT_EQ(tk::plain_utf8(clipboard()), emoji);
+    double_click_row("3");
+    EXPECT_EQ(clipboard(), long_line);
+}
+
 TEST_F(ClipboardHistoryPage, ShowsTheNewestThreeHundred) {
     clip::History h;
     for (int i = 0; i < 500; ++i) h.push_back({i, "10:00", "text " + std::to_string(i)});
@@ -287,7 +307,8 @@ TEST_F(ClipboardHistoryProcesses, TwoRecordersAtOnceLoseAndRepeatNothing) {
         std::vector<std::string> as;
         for (const auto& t : got)
             if (t[0] == 'a') as.push_back(t);
-        for (int i = 0; i < N; ++i) EXPECT_EQ(as.at(static_cast<size_t>(i)), "a-" + std::to_string(i));
+        for (int i = 0; i < N; ++i)
+            EXPECT_EQ(as.at(static_cast<size_t>(i)), "a-" + std::to_string(i));
     }
 }
 

@@ -20,7 +20,8 @@ constexpr std::string_view DESCRIPTION =
     "قاعد على الكمبيوتر ساعات؟ الأداة تفكّرك كل فترة تبصّ بعيد عشان عينك ترتاح، وتشرب مية، "
     "وتقوم تتمشى شوية. خليها في الخلفية.";
 constexpr std::string_view AUTOSTART = "  شغّل التذكيرات في الخلفية مع فتح الويندوز";
-constexpr std::string_view NOT_SAVED = "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
+constexpr std::string_view NOT_SAVED =
+    "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
 
 Settings read_settings() {
     return settings_from(helpers::load_json(FILE_NAME, nlohmann::ordered_json::object()));

@@ -13,7 +13,7 @@
 namespace tools_daily2::breaks {
 
 inline constexpr std::string_view FILE_NAME = "breaks.json";
-inline constexpr int MIN_MINUTES = 5;  // the spin box's range; save holds
+inline constexpr int MIN_MINUTES = 5;    // the spin box's range; save holds
 inline constexpr int MAX_MINUTES = 240;  // typed values to it as well
 inline constexpr int CHECK_MS = 20000;
 inline constexpr int TOAST_SECONDS = 18;

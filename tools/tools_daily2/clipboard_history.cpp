@@ -32,8 +32,8 @@ std::string clipboard_now(const tk::Widget& w) {
     // A text this process put there (a restored record) carries no mark,
     // and asking our own window through the display would wait for an
     // answer that only this very event loop could give.
-    bool ours = !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"})
-                     .empty();
+    bool ours =
+        !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"}).empty();
     if (!ours && platform::clipboard_marked_secret()) return {};
     // UTF-8 first: Tk's plain text type on X11 is Latin-1, which would
     // garble every Arabic copy. Windows knows only the plain type, which
@@ -146,8 +146,8 @@ void ClipboardHistory::build(const tk::Widget& p) {
              {{"-text", "امسح السجل كله"}, {"-command", tk::command(bar, [pg] { pg->clear(); })}})
         .pack({{"-side", "left"}});
 
-    pg->table = helpers::table(p, {{"time", "الوقت"}, {"text", "النص"}}, 16,
-                               {{"time", 90}, {"text", 600}});
+    pg->table =
+        helpers::table(p, {{"time", "الوقت"}, {"text", "النص"}}, 16, {{"time", 90}, {"text", 600}});
     tk::bind(pg->table.path(), "<Double-Button-1>", {"%y"}, pg->table,
              [pg](const std::vector<std::string>& a) { pg->restore(std::stoi(a.at(0))); });
     pg->status = helpers::status_line(p);
