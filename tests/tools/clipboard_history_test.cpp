@@ -201,6 +201,20 @@ TEST_F(ClipboardHistoryPage, OddRecordsShowAndComeBackWhole) {
     EXPECT_EQ(clipboard(), long_line);
 }
 
+TEST_F(ClipboardHistoryPage, ARestoreIsRecordedAgainByARunningBackgroundCopy) {
+    write_history({{1, "10:00", "older"}, {2, "10:01", "newer"}});
+    build();
+    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"});
+    pump(1500);
+    double_click_row("1");
+    ASSERT_EQ(clipboard(), "older");
+    // The page knows the text; the background copy sees a new copy.
+    EXPECT_TRUE(pump_until([] { return texts().size() == 3; }, 8000));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"older", "newer", "older"}));
+    bg.kill_group();
+    bg.wait();
+}
+
 TEST_F(ClipboardHistoryPage, ShowsTheNewestThreeHundred) {
     clip::History h;
     for (int i = 0; i < 500; ++i) h.push_back({i, "10:00", "text " + std::to_string(i)});
