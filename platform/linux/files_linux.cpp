@@ -104,8 +104,7 @@ void replace_file(const std::filesystem::path& path, const std::filesystem::path
 
 // ---- PartFile ----
 
-PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
-    : target_(target) {
+PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix) : target_(target) {
     auto dir = target.parent_path();
     std::string prefix = "." + target.filename().string() + ".";
     std::random_device rd;
@@ -120,7 +119,8 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
         }
         // Locked at once; a cleaner that slipped in between open and lock
         // has unlinked the name, which the inode check below notices.
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (::flock(fd.get(), LOCK_EX) != 0) fail("cannot lock", p, errno);
         if (::fstat(fd.get(), &mine) != 0 || ::stat(p.c_str(), &named) != 0 ||
             mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {

@@ -1,5 +1,7 @@
 // Part files: a new version of a file written beside it and renamed over
 // it only when complete.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/files.h"
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,8 @@ TEST(PartFile, KeepsTheReplacedFilesPermissions) {
     ScratchDir dir;
     auto target = dir / "x.wav";
     write_file(target, "old");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(target,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     platform::PartFile part(target);
     part.commit();
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
@@ -74,8 +76,8 @@ TEST(PartFile, OnlyPartsNobodyWritesAreStale) {
     // Left by a killed save, and names that only look alike.
     const char* left[] = {".x.wav.0123abcd.part.wav", ".x.wav.ffffffff.part.mp3",
                           ".x.wav.ffffffff.part"};
-    const char* others[] = {"x.wav",  ".x.wav.0123abcz.part", ".y.wav.0123abcd.part",
-                            ".x.wav.tmp", "x.wav.0123abcd.part"};
+    const char* others[] = {"x.wav", ".x.wav.0123abcz.part", ".y.wav.0123abcd.part", ".x.wav.tmp",
+                            "x.wav.0123abcd.part"};
     for (const char* n : left) write_file(dir / n, "stale");
     for (const char* n : others) write_file(dir / n, "mine");
     fs::create_directory(dir / ".x.wav.01234567.part");  // not a file

@@ -1,9 +1,9 @@
+#include "tools/tools_daily2/text_to_speech_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "tools/tools_daily2/text_to_speech_logic.h"
 
 using namespace tools_daily2::reader;
 using platform::Voice;

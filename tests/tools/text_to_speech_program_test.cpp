@@ -177,7 +177,8 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     const std::string me = tk::call({"tk", "appname"});
     testing_support::ScratchDir dir;
     std::string text;
-    for (int i = 0; i < 500; ++i) text += "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
+    for (int i = 0; i < 500; ++i)
+        text += "الجو النهارده حلو قوي، والشمس طالعة، والناس كلها في الشارع. ";
     // Kills land in the speech step, and for an MP3 also in FFmpeg's; on a
     // fast machine the last ones may come after the save completed.
     const int delays_ms[] = {150, 700, 1500, 3000};

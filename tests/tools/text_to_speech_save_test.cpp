@@ -1,4 +1,7 @@
+#include "tools/tools_daily2/text_to_speech_save.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -7,7 +10,6 @@
 #include <numeric>
 #include <set>
 #include <thread>
-#include <sys/stat.h>
 
 #include "platform/process.h"
 #include "tests/support/fake_file_manager.h"
@@ -16,7 +18,6 @@
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
-#include "tools/tools_daily2/text_to_speech_save.h"
 #include "tools/tools_video.h"
 
 using namespace std::chrono_literals;
@@ -189,9 +190,7 @@ class TextToSpeechSave : public ::testing::Test {
     }
     std::string shown_in_file_manager() { return file_manager->requests(); }
 
-    void set_text(const std::string& s) {
-        page->text_box->set_text(s);
-    }
+    void set_text(const std::string& s) { page->text_box->set_text(s); }
     std::string status() const { return page->status.cget("-text"); }
     // Presses save with the dialog answering `chosen`, without waiting.
     void start_save(const std::string& chosen) {
@@ -345,8 +344,8 @@ TEST_F(TextToSpeechSave, SavingOverAFileReplacesItWholeAndKeepsItsPermissions) {
         SCOPED_TRACE(name);
         auto target = dir / name;
         write_file(target, "old content");
-        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
-                                    fs::perms::group_read);
+        fs::permissions(target,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_EQ(save_as(target.string()), std::string(SAVED) + target.string());
         if (std::string(name).ends_with(".wav")) {
             ASSERT_TRUE(read_wav(target));
@@ -422,7 +421,8 @@ TEST_F(TextToSpeechSave, ProgressShowsWhileTheWindowAnswersAndStopLeavesNothing)
         EXPECT_LT(longest_gap(), 200ms);
         // Percentages only, each step counting up from 0.
         for (const auto& s : seen) {
-            bool progress = s.rfind("بيحفظ الصوت... ", 0) == 0 || s.rfind("بيحوّل لـ MP3... ", 0) == 0;
+            bool progress =
+                s.rfind("بيحفظ الصوت... ", 0) == 0 || s.rfind("بيحوّل لـ MP3... ", 0) == 0;
             EXPECT_TRUE(progress) << s;
         }
         EXPECT_GT(seen.size(), 2u);
@@ -448,15 +448,17 @@ TEST_F(TextToSpeechSave, SpeechPastTheWavLimitIsRefusedAndTheOldFileStays) {
     for (const char* name : {"old.wav", "old.mp3"}) {
         SCOPED_TRACE(name);
         write_file(dir / name, "old");
-        EXPECT_EQ(save_as((dir / name).string()),
-                  "✖ الكلام ده أطول من اللي ملف WAV يشيله (4 جيجا، حوالي 27 ساعة صوت). قسّمه على كذا "
-                  "ملف.");
+        EXPECT_EQ(
+            save_as((dir / name).string()),
+            "✖ الكلام ده أطول من اللي ملف WAV يشيله (4 جيجا، حوالي 27 ساعة صوت). قسّمه على كذا "
+            "ملف.");
         EXPECT_EQ(read_file(dir / name), "old");
     }
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.mp3", "old.wav"}));
     // A text within the limit still saves.
     set_text("كلمة");
-    EXPECT_EQ(save_as((dir / "short.wav").string()), std::string(SAVED) + (dir / "short.wav").string());
+    EXPECT_EQ(save_as((dir / "short.wav").string()),
+              std::string(SAVED) + (dir / "short.wav").string());
 }
 
 TEST_F(TextToSpeechSave, TwoSavesToOnePathEachLeaveAWholeFile) {

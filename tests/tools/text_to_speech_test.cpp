@@ -302,9 +302,9 @@ TEST_F(TextToSpeechPage, WithoutVoicesOnlyTheRateIsSet) {
     pg.rate.set(8);
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
-    EXPECT_EQ(fake->log(), (std::vector<std::string>{"rate:271",
-                                                     "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».",
-                                                     "run", "ran"}));
+    EXPECT_EQ(fake->log(),
+              (std::vector<std::string>{"rate:271", "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».",
+                                        "run", "ran"}));
 }
 
 TEST_F(TextToSpeechPage, PastedTextReachesTheEngineUnchanged) {

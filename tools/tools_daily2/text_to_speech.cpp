@@ -215,9 +215,9 @@ void TextToSpeech::build(const tk::Widget& p) {
     tk::make(buttons, "ttk::button",
              {{"-text", "⏹ وقّف"}, {"-command", tk::command(buttons, on(&Page::stop))}})
         .pack({{"-side", "right"}, {"-padx", 6}});
-    pg.save_button = tk::make(
-        buttons, "ttk::button",
-        {{"-text", "💾 احفظ كملف صوت MP3/WAV"}, {"-command", tk::command(buttons, on(&Page::save))}});
+    pg.save_button = tk::make(buttons, "ttk::button",
+                              {{"-text", "💾 احفظ كملف صوت MP3/WAV"},
+                               {"-command", tk::command(buttons, on(&Page::save))}});
     pg.save_button.pack({{"-side", "left"}});
 
     pg.status = helpers::status_line(p);

@@ -84,9 +84,8 @@ double wav_seconds(const fs::path& wav) {
 
 namespace {
 
-void write_parts(platform::SpeechEngine& engine, const std::string& text,
-                 const std::string& chosen, helpers::BgControl& control,
-                 std::atomic<Step>& step) {
+void write_parts(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
+                 helpers::BgControl& control, std::atomic<Step>& step) {
     const fs::path target(chosen);
     // Part files of a copy that was killed midway go now.
     platform::remove_stale_parts(target);
