@@ -3,8 +3,8 @@
 #include <iterator>
 #include <random>
 #include <system_error>
-#include <thread>
 
+#include "blocks/run_bg.h"
 #include "host/common.h"
 #include "host/common/refresh.h"
 #include "platform/https.h"
@@ -26,8 +26,6 @@ constexpr std::string_view kDefaultDonateLabel = "ادعمنا 💛";
 constexpr std::string_view kCacheName = "links_cache.json";
 
 bool is_https(std::string_view s) { return s.rfind("https://", 0) == 0; }
-
-std::filesystem::path cache_file() { return app_dir() / kCacheName; }
 
 std::optional<nlohmann::ordered_json> read_json_object(const std::filesystem::path& file) {
     auto j = text::read_json_file(file);
@@ -70,7 +68,7 @@ CurrentLinks current_links() {
     cur.links = _safe(member(SETTINGS, "links"));
     const auto& donate = member(SETTINGS, "donate_url");
     if (!donate.is_null()) cur.donate_url = text::text_form(donate);
-    if (auto cache = read_json_object(cache_file())) {
+    if (auto cache = read_json_object(links_cache_file())) {
         if (LinkList cached = _safe(member(*cache, "links")); !cached.empty())
             cur.links = std::move(cached);
         const auto& cached_donate = member(*cache, "donate_url");
@@ -146,6 +144,8 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     return !ec;
 }
 
+std::filesystem::path links_cache_file() { return app_dir() / kCacheName; }
+
 platform::HttpsRequest links_request() {
     platform::HttpsRequest req;
     req.url = links_page_api();
@@ -169,17 +169,19 @@ bool refresh_links_now(const platform::HttpsRequest& req, const std::filesystem:
 }
 
 void refresh_links_online(std::function<void()> done) {
-    // Detached: the program never waits for it, and it touches nothing but
-    // its own copies, the cache file and whatever `done` shares. Every
-    // failure, a thread that cannot start included, ends it silently.
+    // The same detached worker as run_bg's: the program never waits for it,
+    // and it touches nothing but its own copies, the cache file and whatever
+    // `done` shares. Every failure, a thread that cannot start included,
+    // ends it silently.
     try {
-        std::thread([req = links_request(), file = cache_file(), done = std::move(done)] {
-            try {
-                platform::background_priority();
-                if (refresh_links_now(req, file) && done) done();
-            } catch (...) {
-            }
-        }).detach();
+        helpers::run_detached(
+            [req = links_request(), file = links_cache_file(), done = std::move(done)] {
+                try {
+                    platform::background_priority();
+                    if (refresh_links_now(req, file) && done) done();
+                } catch (...) {
+                }
+            });
     } catch (...) {
     }
 }

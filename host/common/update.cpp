@@ -1,8 +1,7 @@
 #include <unicode/uchar.h>
 
-#include <mutex>
-#include <thread>
 
+#include "blocks/run_bg.h"
 #include "host/common.h"
 #include "host/common/polling.h"
 #include "platform/https.h"
@@ -50,12 +49,6 @@ std::optional<Whole> parse_whole(std::string_view piece) {
     return w;
 }
 
-struct Slot {
-    std::mutex m;
-    bool ready = false;
-    std::optional<Update> update;
-};
-
 Question& question() {
     static Question ask;
     return ask;
@@ -82,21 +75,6 @@ void show_button(const tk::Widget& parent, const std::string& product, const Upd
                            if (yes) open_url(download_url(product));
                        })}});
     button.pack({{"-side", "left"}, {"-padx", "0 8"}});
-}
-
-void look(const tk::Widget& parent, const std::shared_ptr<Slot>& slot, const std::string& product,
-          const Polling& timing, int looked) {
-    {
-        std::lock_guard lock(slot->m);
-        if (slot->ready) {
-            if (slot->update) show_button(parent, product, *slot->update);
-            return;
-        }
-    }
-    if (looked + 1 >= timing.looks) return;
-    tk::after(parent, timing.every_ms, [parent, slot, product, timing, looked] {
-        look(parent, slot, product, timing, looked + 1);
-    });
 }
 
 }  // namespace
@@ -181,25 +159,17 @@ void update_button(const tk::Widget& parent, std::string_view product) {
 }
 
 void update_button(const tk::Widget& parent, std::string_view product, const Polling& timing) {
-    auto slot = std::make_shared<Slot>();
-    std::string pid(product);
-    try {
-        std::thread([slot, pid] {
-            std::optional<Update> u;
-            try {
-                platform::background_priority();
-                u = check_update(pid, VERSION);
-            } catch (...) {
-            }
-            std::lock_guard lock(slot->m);
-            slot->update = std::move(u);
-            slot->ready = true;
-        }).detach();
-    } catch (...) {
-        return;  // no thread, no check: nothing to look for
-    }
-    tk::after(parent, timing.first_ms,
-              [parent, slot, pid, timing] { look(parent, slot, pid, timing, 0); });
+    // A late answer is dropped: the check runs again at the next start.
+    helpers::run_bg_polled(
+        parent, timing,
+        [pid = std::string(product)] {
+            platform::background_priority();
+            return check_update(pid, VERSION);
+        },
+        [parent, pid = std::string(product)](helpers::Outcome<std::optional<Update>> answer) {
+            // A failed check is silent, like no newer version.
+            if (answer.ok() && answer.value()) show_button(parent, pid, *answer.value());
+        });
 }
 
 }  // namespace common
