@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "host/common.h"
+#include "blocks/app_files.h"
 #include "platform/files.h"
 
 namespace helpers {
@@ -82,7 +82,7 @@ std::filesystem::path tmp_path(const std::filesystem::path& p) {
 }  // namespace
 
 std::filesystem::path data_dir() {
-    auto dir = common::app_dir() / "data";
+    auto dir = app_dir() / "data";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     // create_directories reports an existing non-folder in the way as

@@ -4,7 +4,6 @@
 #include "blocks/run_bg.h"
 #include "host/common/polling.h"
 #include "host/common/refresh.h"
-#include "host/standalone.h"
 #include "look/theme.h"
 #include "platform/thread.h"
 #include "tk/tk.h"
@@ -47,7 +46,7 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
         const std::string file =
             std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
         return tk::call(
-            {"image", "create", "photo", "-file", standalone::resource({"brand", file}).string()});
+            {"image", "create", "photo", "-file", helpers::resource({"brand", file}).string()});
     } catch (const tk::Error&) {
         return std::nullopt;  // missing or damaged: the caller shows text instead
     }

@@ -55,11 +55,10 @@ TEST(SpeechFile, IntermediateWavNeverTakesAnExistingName) {
 
 TEST(SpeechFile, FfmpegArgumentsKeepAwkwardNamesAsFiles) {
     EXPECT_EQ(tools_daily2::speech_file::mp3_args("/a b/-x.wav", "/a b/-x.mp3"),
-              (std::vector<std::string>{"-y", "-nostdin", "-loglevel", "error", "-i", "/a b/-x.wav",
-                                        "-b:a", "160k", "/a b/-x.mp3"}));
+              (std::vector<std::string>{"-i", "/a b/-x.wav", "-b:a", "160k", "/a b/-x.mp3"}));
     auto rel = tools_daily2::speech_file::mp3_args("-x.wav", "-x.mp3");
-    EXPECT_EQ(rel[5], (fs::current_path() / "-x.wav").string());
-    EXPECT_EQ(rel[8], (fs::current_path() / "-x.mp3").string());
+    EXPECT_EQ(rel[1], (fs::current_path() / "-x.wav").string());
+    EXPECT_EQ(rel[4], (fs::current_path() / "-x.mp3").string());
 }
 
 // ---- files ----

@@ -4,9 +4,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "blocks/shell.h"
-#include "platform/process.h"
-#include "tools/tools_video.h"
+#include "tools/ffmpeg.h"
 
 namespace tools_daily2::speech_file {
 
@@ -31,18 +29,12 @@ fs::path intermediate_wav(std::string_view chosen) {
 
 std::vector<std::string> mp3_args(const fs::path& wav, const fs::path& mp3) {
     // Absolute paths: a name that starts with "-" or holds ":" stays a file.
-    return {"-y",    "-nostdin", "-loglevel",
-            "error", "-i",       tools_video::media_arg(wav),
-            "-b:a",  "160k",     tools_video::media_arg(mp3)};
+    return {"-i", tools_video::media_arg(wav), "-b:a", "160k", tools_video::media_arg(mp3)};
 }
 
-void convert_to_mp3(const fs::path& wav, const fs::path& mp3) {
-    std::vector<std::string> argv{tools_video::ffmpeg()};
-    auto args = mp3_args(wav, mp3);
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto out = platform::run(argv);
-    if (out.status != 0)
-        throw tools_video::FfmpegError(tools_video::failure_text(helpers::utf8_lossy(out.err)));
+void convert_to_mp3(const fs::path& wav, const fs::path& mp3, double total,
+                    const std::function<void(double)>& progress) {
+    tools_video::run_ffmpeg(mp3_args(wav, mp3), total, progress);
 }
 
 void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen) {

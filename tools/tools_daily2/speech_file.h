@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,17 @@ bool is_mp3(std::string_view chosen);
 // is never overwritten or deleted.
 std::filesystem::path intermediate_wav(std::string_view chosen);
 
-// FFmpeg's arguments after its own path for turning `wav` into `mp3`.
+// FFmpeg's arguments for turning `wav` into `mp3`, after the fixed leading
+// ones of tools_video::run_ffmpeg ("-y", "-nostdin", "-loglevel" "error", ...).
 std::vector<std::string> mp3_args(const std::filesystem::path& wav,
                                   const std::filesystem::path& mp3);
 
-// Converts with FFmpeg, waiting as long as it takes. Throws
-// tools_video::FfmpegError (FFmpeg's last error line, or "ffmpeg failed")
-// or platform::ProcessError.
-void convert_to_mp3(const std::filesystem::path& wav, const std::filesystem::path& mp3);
+// Converts with FFmpeg through tools_video::run_ffmpeg, waiting as long as
+// it takes; `total` (the WAV's length in seconds, 0 when unknown) makes
+// `progress` see percentages. Throws tools_video::FfmpegError (FFmpeg's
+// last error line, or "ffmpeg failed") or platform::ProcessError.
+void convert_to_mp3(const std::filesystem::path& wav, const std::filesystem::path& mp3,
+                    double total = 0, const std::function<void(double)>& progress = {});
 
 // Writes `text` as speech to `chosen` with the engine's current voice and
 // rate: WAV data for any name not ending in ".mp3", else an MP3 whose

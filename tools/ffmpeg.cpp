@@ -1,3 +1,5 @@
+#include "tools/ffmpeg.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -5,7 +7,6 @@
 #include "blocks/shell.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "tools/tools_video.h"
 
 namespace tools_video {
 
