@@ -7,6 +7,7 @@
 
 #include "blocks/app_files.h"
 #include "platform/files.h"
+#include "text/json_text.h"
 
 namespace helpers {
 
@@ -113,9 +114,8 @@ Json load_json(std::string_view name, const Json& def) {
     if (in.bad()) return def;
     // The parser checks that texts are UTF-8 and rejects every other byte
     // outside ASCII, so a file that is not UTF-8 fails here as well.
-    Json v = Json::parse(text, nullptr, false);
-    if (v.is_discarded()) return def;
-    return v;
+    auto v = text::parse_json(text);
+    return v ? std::move(*v) : def;
 }
 
 void save_json(std::string_view name, const Json& data) {

@@ -159,9 +159,9 @@ platform::HttpsRequest links_request() {
 bool refresh_links_now(const platform::HttpsRequest& req, const std::filesystem::path& cache) {
     auto answer = platform::https_get(req);
     if (!answer || answer->status < 200 || answer->status >= 300) return false;
-    auto j = nlohmann::ordered_json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
-    if (!j.is_array() || j.empty()) return false;
-    const auto& rendered = member(member(j[0], "content"), "rendered");
+    auto j = text::parse_json(answer->body);
+    if (!j || !j->is_array() || j->empty()) return false;
+    const auto& rendered = member(member((*j)[0], "content"), "rendered");
     if (!rendered.is_string()) return false;
     Page page = _parse_page(rendered.get_ref<const std::string&>());
     if (page.links.empty() && page.donate_url.empty()) return false;

@@ -123,8 +123,7 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
     if (auto answer = platform::https_get(req)) {
         // An error status is read the same way: its body may still say ok.
-        auto j = nlohmann::ordered_json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
-        if (j.is_object()) data = std::move(j);
+        if (auto j = text::parse_json(answer->body); j && j->is_object()) data = std::move(*j);
     }
     auto field = [&](const char* key) -> nlohmann::ordered_json {
         auto it = data.find(key);
