@@ -1,8 +1,6 @@
 #include "blocks/data_store.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "blocks/app_files.h"
@@ -108,13 +106,9 @@ Json load_json(std::string_view name, const Json& def) {
     std::error_code ec;
     // Only a plain file: a folder or a pipe in its place is no data.
     if (!std::filesystem::is_regular_file(p, ec)) return def;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return def;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return def;
     // The parser checks that texts are UTF-8 and rejects every other byte
-    // outside ASCII, so a file that is not UTF-8 fails here as well.
-    auto v = text::parse_json(text);
+    // outside ASCII, so a file that is not UTF-8 is no data either.
+    auto v = text::read_json_file(p);
     return v ? std::move(*v) : def;
 }
 

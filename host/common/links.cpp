@@ -1,12 +1,11 @@
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
 #include "blocks/run_bg.h"
 #include "host/common.h"
 #include "host/common/refresh.h"
+#include "platform/files.h"
 #include "platform/https.h"
 #include "platform/thread.h"
 #include "text/html_refs.h"
@@ -122,26 +121,20 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     }
     text += "], \"donate_url\": " + quoted(page.donate_url) + "}";
 
-    // A temporary file in the same folder, renamed over the old cache, so a
-    // reader sees either the old file or the whole new one.
+    // Through a temporary file of this writer's own in the same folder (two
+    // windows may refresh at once), renamed over the old cache, so a reader
+    // sees either the old file or the whole new one.
     std::random_device rd;
     const auto tmp =
         file.parent_path() / ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
+    try {
+        platform::replace_file(file, tmp, text);
+        return true;
+    } catch (const std::system_error&) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
 }
 
 std::filesystem::path links_cache_file() { return app_dir() / kCacheName; }

@@ -50,7 +50,7 @@ std::optional<std::string> chosen_voice(long long index,
 // no value of the variable can overflow the conversion.
 int rate_for(double slider);
 
-// The text with leading and trailing Unicode white space removed.
+// The text with leading and trailing white space removed (utext::strip).
 std::string strip(std::string_view text);
 
 }  // namespace tools_daily2::reader
