@@ -239,6 +239,10 @@ void bars() {
 }  // namespace
 
 void style(const tk::Widget& root) {
+    // The root is styled as soon as Tk makes it, and the window's start-up
+    // asks again; a second pass would only repeat the same settings.
+    static bool styled = false;
+    if (styled && root.path() == ".") return;
     tk::call({"ttk::style", "theme", "use", "clam"});
     root_style();
     frames_and_labels();
@@ -252,6 +256,7 @@ void style(const tk::Widget& root) {
     root.configure({{"-bg", BG}});
     dark_titlebar(root);
     clipboard_keys(root);
+    styled = styled || root.path() == ".";
 }
 
 }  // namespace theme
