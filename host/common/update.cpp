@@ -109,7 +109,12 @@ std::string to_string(const VersionList& v) {
     return s;
 }
 
-std::optional<Update> check_update(std::string_view product, std::string_view current) {
+namespace {
+
+// The question to the version service, made from the settings on the
+// calling thread; nothing when there is no site to ask.
+std::optional<platform::HttpsRequest> version_request(std::string_view product,
+                                                      std::string_view current) {
     const std::string root = site();
     if (root.empty()) return std::nullopt;
     platform::HttpsRequest req;
@@ -119,9 +124,16 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
     req.connect_timeout_ms = 8000;
     req.read_timeout_ms = 8000;
     req.extra_ca_file = extra_ca_file();
+    return req;
+}
 
+// Asks and reads the answer; touches nothing shared, so a worker the
+// program abandons at exit never reads state that is being torn down.
+std::optional<Update> ask_version(const std::optional<platform::HttpsRequest>& req,
+                                  std::string_view current) {
+    if (!req) return std::nullopt;
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    if (auto answer = platform::https_get(req)) {
+    if (auto answer = platform::https_get(*req)) {
         // An error status is read the same way: its body may still say ok.
         if (auto j = text::parse_json(answer->body); j && j->is_object()) data = std::move(*j);
     }
@@ -136,6 +148,12 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
     return Update{
         utext::prefix(text::text_form(version), kMaxVersion),
         text::truthy(notes) ? utext::prefix(text::text_form(notes), kMaxNotes) : std::string()};
+}
+
+}  // namespace
+
+std::optional<Update> check_update(std::string_view product, std::string_view current) {
+    return ask_version(version_request(product, current), current);
 }
 
 std::string download_url(std::string_view product) {
@@ -161,9 +179,9 @@ void update_button(const tk::Widget& parent, std::string_view product, const Pol
     // A late answer is dropped: the check runs again at the next start.
     helpers::run_bg_polled(
         parent, timing,
-        [pid = std::string(product)] {
+        [req = version_request(product, VERSION)] {
             platform::background_priority();
-            return check_update(pid, VERSION);
+            return ask_version(req, VERSION);
         },
         [parent, pid = std::string(product)](helpers::Outcome<std::optional<Update>> answer) {
             // A failed check is silent, like no newer version.
