@@ -5,11 +5,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class Child;
+}
 
 namespace tools_video {
 
@@ -37,6 +42,31 @@ double duration(const std::filesystem::path& p);
 // FfmpegError with FFmpeg's last error line, or "ffmpeg failed".
 void run_ffmpeg(const std::vector<std::string>& args, double total,
                 const std::function<void(double)>& progress);
+
+// Stops a conversion from another thread: `stop` kills the running FFmpeg
+// with its whole process group, and a conversion that has not started yet
+// never starts.
+class FfmpegStop {
+  public:
+    void stop();  // any thread
+    bool stopped() const;
+
+  private:
+    friend class FfmpegStopScope;
+    mutable std::mutex m_;
+    bool stopped_ = false;
+    platform::Child* child_ = nullptr;  // while FFmpeg runs and is not yet reaped
+};
+
+// A conversion that was stopped through its FfmpegStop.
+class FfmpegStopped : public FfmpegError {
+  public:
+    using FfmpegError::FfmpegError;
+};
+
+// run_ffmpeg that `stop` can end early; throws FfmpegStopped when it did.
+void run_ffmpeg(const std::vector<std::string>& args, double total,
+                const std::function<void(double)>& progress, FfmpegStop& stop);
 
 // A path as an FFmpeg argument: made absolute when it is not, so a name
 // such as "-x.mp3" or "a:b.wav" is read as a file, never as an option or a
