@@ -240,9 +240,13 @@ void bars() {
 
 void style(const tk::Widget& root) {
     // The root is styled as soon as Tk makes it, and the window's start-up
-    // asks again; a second pass would only repeat the same settings.
+    // asks again once its title and size are set; only the title bar needs
+    // doing again then (it also lets Tk apply the new size at once).
     static bool styled = false;
-    if (styled && root.path() == ".") return;
+    if (styled && root.path() == ".") {
+        dark_titlebar(root);
+        return;
+    }
     tk::call({"ttk::style", "theme", "use", "clam"});
     root_style();
     frames_and_labels();
