@@ -7,6 +7,7 @@
 
 #include "platform/speech.h"
 #include "tk/tk.h"
+#include "tools/tools_daily2/prayer_times_logic.h"
 
 namespace tools_daily2 {
 
@@ -27,6 +28,97 @@ class TextToSpeech {
     void build(const tk::Widget& p);
 
     // The page's widgets and engine (tools/tools_daily2/text_to_speech_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// Today's prayer times for an Egyptian city with a countdown to the next
+// prayer; its background copy sounds the adhan alert at each prayer.
+class PrayerTimes {
+  public:
+    static constexpr std::string_view product_id = "PrayerTimes";
+    static constexpr std::string_view name = "مواقيت الصلاة والأذان";
+    static constexpr std::string_view category = CAT;
+
+    PrayerTimes();
+    ~PrayerTimes();
+    PrayerTimes(const PrayerTimes&) = delete;
+    PrayerTimes& operator=(const PrayerTimes&) = delete;
+
+    void build(const tk::Widget& p);
+
+    // The background copy: returns at once when another copy runs, else
+    // watches the clock until the process ends.
+    static void background();
+
+    // The machine's offset from UTC now, in hours, to the nearest half hour.
+    static double tz_offset();
+    // Today's times for a city and a method of the tables. Throws
+    // std::invalid_argument for a name that is not a table key.
+    static DayTimes compute(std::string_view city, std::string_view method);
+
+    // The page's widgets and state (tools/tools_daily2/prayer_times_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// Keeps the texts the user copies and puts any of them back on the
+// clipboard with a double click; a background copy records all day.
+class ClipboardHistory {
+  public:
+    static constexpr std::string_view product_id = "ClipboardHistory";
+    static constexpr std::string_view name = "سجل الحافظة";
+    static constexpr std::string_view category = CAT;
+
+    ClipboardHistory();
+    ~ClipboardHistory();
+    ClipboardHistory(const ClipboardHistory&) = delete;
+    ClipboardHistory& operator=(const ClipboardHistory&) = delete;
+
+    void build(const tk::Widget& p);
+    // The page's clipboard poll, every second from a second after build.
+    void start_capture();
+    // Rebuilds the table from the file.
+    void fill();
+    // Puts back the record of the row at height `y` of the table.
+    void restore(int y);
+    // Empties the history once the user says yes.
+    void clear();
+    static void background();
+
+    // The page's widgets and state (tools/tools_daily2/clipboard_history.cpp).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// Reminds the user to rest the eyes, drink water and move; its background
+// copy pops the reminders on time.
+class BreakReminder {
+  public:
+    static constexpr std::string_view product_id = "BreakReminder";
+    static constexpr std::string_view name = "راحة العين وشرب المية";
+    static constexpr std::string_view category = CAT;
+
+    BreakReminder();
+    ~BreakReminder();
+    BreakReminder(const BreakReminder&) = delete;
+    BreakReminder& operator=(const BreakReminder&) = delete;
+
+    void build(const tk::Widget& p);
+    // Writes the page's values to the settings file.
+    void save();
+    static void background();
+
+    // The page's widgets and values (tools/tools_daily2/break_reminder.cpp).
     struct Page;
     const std::shared_ptr<Page>& page() const { return page_; }
 
