@@ -34,4 +34,50 @@ class TextToSpeech {
     std::shared_ptr<Page> page_;
 };
 
+// Works out the zakat due on cash, gold and silver, trade goods and money
+// owed to the user, less debts, as the user types.
+class ZakatCalc {
+  public:
+    static constexpr std::string_view product_id = "ZakatCalc";
+    static constexpr std::string_view name = "حاسبة الزكاة";
+    static constexpr std::string_view category = CAT;
+
+    ZakatCalc();
+    ~ZakatCalc();
+    ZakatCalc(const ZakatCalc&) = delete;
+    ZakatCalc& operator=(const ZakatCalc&) = delete;
+
+    void build(const tk::Widget& p);
+
+    // The page's fields (tools/tools_daily2/zakat_calc_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// The time, weekday and difference from the user in fifteen places,
+// refreshed every second.
+class WorldClock {
+  public:
+    static constexpr std::string_view product_id = "WorldClock";
+    static constexpr std::string_view name = "ساعة الدول";
+    static constexpr std::string_view category = CAT;
+
+    WorldClock();
+    ~WorldClock();
+    WorldClock(const WorldClock&) = delete;
+    WorldClock& operator=(const WorldClock&) = delete;
+
+    void build(const tk::Widget& p);
+
+    // The page's table and timer (tools/tools_daily2/world_clock_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
 }  // namespace tools_daily2
