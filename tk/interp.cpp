@@ -127,6 +127,10 @@ void init(const char* argv0) {
     if (g_interp) return;
     Tcl_FindExecutable(argv0);
     Tcl_Interp* in = Tcl_CreateInterp();
+    // Tk names the application, and so the main window's class (WM_CLASS),
+    // after the last part of argv0: a program's windows then carry its own
+    // name, which its desktop menu entry matches, instead of "Tk".
+    Tcl_SetVar2Ex(in, "argv0", nullptr, Tcl_NewStringObj(argv0, -1), TCL_GLOBAL_ONLY);
     if (Tcl_Init(in) != TCL_OK || Tk_Init(in) != TCL_OK) {
         std::string msg = Tcl_GetStringResult(in);
         Tcl_DeleteInterp(in);

@@ -18,6 +18,12 @@ class TextToSpeech {
     static constexpr std::string_view product_id = "TextToSpeech";
     static constexpr std::string_view name = "قارئ النصوص بالصوت";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
+        "عينك. (بتستخدم أصوات الويندوز المتسطبة)";
+    // The application menu's English name and section for this program.
+    static constexpr std::string_view generic_name = "Text-to-speech reader";
+    static constexpr std::string_view desktop_categories = "AudioVideo;Audio;";
 
     TextToSpeech();
     ~TextToSpeech();
@@ -41,6 +47,10 @@ class ZakatCalc {
     static constexpr std::string_view product_id = "ZakatCalc";
     static constexpr std::string_view name = "حاسبة الزكاة";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "احسب زكاة مالك: الفلوس (كاش وبنك) + قيمة الذهب + بضاعة التجارة − الديون اللي عليك. "
+        "الزكاة 2.5% لو المال عدّى النصاب ومرّ عليه سنة.";
+    static constexpr std::string_view generic_name = "Zakat calculator";
 
     ZakatCalc();
     ~ZakatCalc();
@@ -64,6 +74,10 @@ class WorldClock {
     static constexpr std::string_view product_id = "WorldClock";
     static constexpr std::string_view name = "ساعة الدول";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "الساعة دلوقتي في الدول اللي بتتعامل معاها، وفرق التوقيت عنك — عشان تعرف تكلّم حد أو "
+        "تعمل ميتينج في وقت مناسب.";
+    static constexpr std::string_view generic_name = "World clock";
 
     WorldClock();
     ~WorldClock();

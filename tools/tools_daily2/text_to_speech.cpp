@@ -11,10 +11,6 @@
 namespace tools_daily2 {
 namespace {
 
-constexpr std::string_view DESCRIPTION =
-    "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
-    "عينك. (بتستخدم أصوات الويندوز المتسطبة)";
-
 // How often the page looks whether a reading worker has ended.
 constexpr int POLL_MS = 100;
 
@@ -209,7 +205,7 @@ void TextToSpeech::build(const tk::Widget& p) {
         };
     };
 
-    helpers::header(p, name, DESCRIPTION);
+    helpers::header(p, name, description);
 
     pg.text = tk::make(p, "text",
                        {{"-height", 9},

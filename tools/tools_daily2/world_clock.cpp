@@ -37,7 +37,7 @@ void WorldClock::Page::refresh() {
 
 void WorldClock::build(const tk::Widget& p) {
     page_ = std::make_shared<Page>();
-    helpers::header(p, name, world_clock::DESCRIPTION);
+    helpers::header(p, name, description);
     tk::make(p, "ttk::label", {{"-text", world_clock::NOTE}, {"-style", "Desc.TLabel"}})
         .pack({{"-anchor", "e"}});
     page_->table = helpers::table(p,

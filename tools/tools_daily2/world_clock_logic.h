@@ -39,9 +39,6 @@ inline constexpr std::array<Zone, 15> ZONES{{
 // The user's own offset, whatever zone the machine is set to.
 inline constexpr double HERE = 2;
 
-inline constexpr std::string_view DESCRIPTION =
-    "الساعة دلوقتي في الدول اللي بتتعامل معاها، وفرق التوقيت عنك — عشان تعرف تكلّم حد أو "
-    "تعمل ميتينج في وقت مناسب.";
 inline constexpr std::string_view NOTE = "(التوقيت تقريبي وممكن يفرق ساعة في التوقيت الصيفي)";
 
 // One table row; its identifier is the place.

@@ -26,7 +26,7 @@ void ZakatCalc::build(const tk::Widget& p) {
     page_ = std::make_shared<Page>();
     Page& pg = *page_;
 
-    helpers::header(p, name, zakat::DESCRIPTION);
+    helpers::header(p, name, description);
     const std::string amount_font = tk::list_obj({"Segoe UI", "13"}).str();
     for (size_t i = 0; i < zakat::AMOUNTS.size(); ++i) {
         const auto& a = zakat::AMOUNTS[i];

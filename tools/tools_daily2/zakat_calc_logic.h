@@ -35,10 +35,6 @@ inline constexpr double GRAM_DEFAULT = 3500;
 inline constexpr double NISAB_GRAMS = 85;
 inline constexpr double RATE = 0.025;
 
-inline constexpr std::string_view DESCRIPTION =
-    "احسب زكاة مالك: الفلوس (كاش وبنك) + قيمة الذهب + بضاعة التجارة − الديون اللي عليك. "
-    "الزكاة 2.5% لو المال عدّى النصاب ومرّ عليه سنة.";
-
 // Colours as typed; the look shows them dark.
 inline constexpr std::string_view DUE_COLOUR = "#16a34a";
 inline constexpr std::string_view BELOW_COLOUR = "#6b7280";
