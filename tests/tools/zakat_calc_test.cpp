@@ -1,6 +1,9 @@
 // The zakat page under the test display: the fields drive the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "host/standalone.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/zakat_calc_page.h"
@@ -86,6 +89,35 @@ TEST_F(ZakatPage, TypingInTheEntries) {
                         "(بشرط مرّ عليه عام هجري كامل. النصاب = 85 جنيه)");
     EXPECT_EQ(es[0].cget("-width"), "14");
     EXPECT_EQ(es[5].cget("-width"), "8");
+}
+
+// In the real 1000x760 window the whole three-line result shows.
+TEST(ZakatWindow, ResultFitsTheWindow) {
+    testing_support::start_tk();
+    standalone::ToolWindow w(standalone::tool_class<ZakatCalc>());
+    ASSERT_TRUE(testing_support::pump_until(
+        [] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
+    tk::update();
+    tk::Widget result;
+    for (const auto& c : w.content().children())
+        if (c.type() == "ttk::label") result = c;  // the last label is the result
+    ASSERT_TRUE(result.valid());
+    // The cash entry is the first entry of the first row after the header.
+    tk::Widget cash;
+    for (const auto& c : w.content().children())
+        for (const auto& e : c.children())
+            if (!cash.valid() && e.type() == "ttk::entry") cash = e;
+    ASSERT_TRUE(cash.valid());
+    cash.call({"insert", "end", "300000"});
+    tk::update();
+    const std::string text = result.cget("-text");
+    ASSERT_GE(std::count(text.begin(), text.end(), '\n'), 2);  // the three-line result
+    auto px = [](const char* what, const tk::Widget& x) {
+        return std::stoi(tk::call({"winfo", what, x.path()}));
+    };
+    EXPECT_GE(px("height", result), px("reqheight", result));
+    EXPECT_LE(px("rooty", result) + px("height", result),
+              px("rooty", w.content()) + px("height", w.content()));
 }
 
 }  // namespace
