@@ -8,11 +8,9 @@
 # program names its tool class in standalone::run<...>, and the headers it
 # includes declare it.
 include(GNUInstallDirs)
-find_program(QRN_RSVG rsvg-convert)
-if(NOT QRN_RSVG)
-  message(STATUS "rsvg-convert not found (Debian: librsvg2-bin): no icons, no package")
-  return()
-endif()
+# The icons are drawn by rsvg-convert (Debian: librsvg2-bin, in
+# scripts/packages.txt).
+find_program(QRN_RSVG rsvg-convert REQUIRED)
 
 # Installing and packaging do not build the whole tree (every test program)
 # first: scripts/package.sh builds it, and the package test builds only the

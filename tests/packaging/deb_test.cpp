@@ -11,6 +11,7 @@
 #include "packaging/tool_list.h"
 #include "platform/process.h"
 #include "tests/host/x11_probe.h"
+#include "tests/support/private_display.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -28,12 +29,15 @@ platform::Output run(const std::vector<std::string>& argv, double limit_s = 600)
 }
 
 // The package, made once for every test of this run: cpack writes it under
-// the build tree unless one is there newer than every program it holds.
+// the build tree unless one is there newer than every program and menu
+// entry it holds.
 fs::path deb() {
     const fs::path dir = BUILD / "deb-test";
     auto newest_input = fs::file_time_type::min();
     for (const auto& t : packaging::tool_entries())
         newest_input = std::max(newest_input, fs::last_write_time(BUILD / t.product_id));
+    for (const auto& f : fs::directory_iterator(BUILD / "menu"))
+        newest_input = std::max(newest_input, f.last_write_time());
     auto find = [&]() -> fs::path {
         std::error_code ec;
         for (const auto& f : fs::directory_iterator(dir, ec))
@@ -115,6 +119,9 @@ TEST_F(Deb, LintianFindsNoError) {
 // Each unpacked program opens its window, with the icon from the unpacked
 // resource folder; its window class is the one its menu entry names.
 TEST_F(Deb, UnpackedProgramsStartAndFindTheirResources) {
+    // Windows are found by title: no other test's window may share the display.
+    testing_support::PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
     for (const auto& t : packaging::tool_entries()) {
         SCOPED_TRACE(t.product_id);
         auto child = platform::Child::start({(usr() / "bin" / t.product_id).string()},
@@ -126,8 +133,9 @@ TEST_F(Deb, UnpackedProgramsStartAndFindTheirResources) {
             w = x11_probe::find_window(title);
         ASSERT_TRUE(w.has_value()) << "no window titled " << title;
         EXPECT_TRUE(x11_probe::has_property(*w, "_NET_WM_ICON"));
+        // Name and class alike, as every desktop matches one or the other.
         EXPECT_NE(x11_probe::output_of("xprop -id " + std::to_string(*w) + " WM_CLASS")
-                      .find("\"" + t.product_id + "\""),
+                      .find("\"" + t.product_id + "\", \"" + t.product_id + "\""),
                   std::string::npos);
         ASSERT_TRUE(x11_probe::send_close(*w));
         EXPECT_EQ(child.wait(), 0);
