@@ -15,10 +15,24 @@ ZakatCalc::Page::Page() : gram(tk::Value(zakat::GRAM_INITIAL)) {
         amounts.emplace_back(tk::Value(zakat::AMOUNT_INITIAL));
 }
 
+namespace {
+
+// A field's text; an unreadable variable reads as blank, which counts as
+// the field's default.
+std::string text_of(const tk::Var& v) {
+    try {
+        return v.get();
+    } catch (const tk::Error&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 void ZakatCalc::Page::calc() {
     zakat::AmountTexts texts;
-    for (size_t i = 0; i < amounts.size(); ++i) texts[i] = amounts[i].get();
-    auto r = zakat::calc(texts, gram.get());
+    for (size_t i = 0; i < amounts.size(); ++i) texts[i] = text_of(amounts[i]);
+    auto r = zakat::calc(texts, text_of(gram));
     result.configure({{"-text", r.text}, {"-foreground", r.colour}});
 }
 
