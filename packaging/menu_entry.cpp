@@ -53,22 +53,23 @@ std::string desktop_file_name(const Install& in, const ToolEntry& t) {
 }
 
 std::string desktop_entry(const Install& in, const ToolEntry& t) {
-    const std::string english = words_of(t.product_id);
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Version=1.4\n"
-           "Name=" + desktop_value(english) + "\n"
-           "Name[ar]=" + desktop_value(t.name) + "\n"
-           "GenericName=" + desktop_value(t.generic_name) + "\n"
-           "Comment=" + desktop_value(t.generic_name + " (" + in.brand_en + ")") + "\n"
-           "Comment[ar]=" + desktop_value(t.description) + "\n"
-           // A product id is a C++ name: nothing in it needs quoting.
-           "Exec=" + desktop_value(t.product_id) + "\n"
-           "TryExec=" + desktop_value(t.product_id) + "\n"
-           "Icon=" + desktop_value(in.icon) + "\n"
-           "Terminal=false\n"
-           "Categories=" + desktop_value(t.categories) + "\n"
-           "StartupWMClass=" + desktop_value(t.product_id) + "\n";
+    std::string out = "[Desktop Entry]\nType=Application\nVersion=1.4\n";
+    auto key = [&out](std::string_view k, std::string_view v) {
+        out += std::string(k) + "=" + desktop_value(v) + "\n";
+    };
+    key("Name", words_of(t.product_id));
+    key("Name[ar]", t.name);
+    key("GenericName", t.generic_name);
+    key("Comment", t.generic_name + " (" + in.brand_en + ")");
+    if (!t.description.empty()) key("Comment[ar]", t.description);
+    // A product id is a C++ name: nothing in it needs quoting.
+    key("Exec", t.product_id);
+    key("TryExec", t.product_id);
+    key("Icon", in.icon);
+    key("Terminal", "false");
+    key("Categories", t.categories);
+    key("StartupWMClass", t.product_id);
+    return out;
 }
 
 std::string metainfo_file_name(const Install& in) {

@@ -20,7 +20,7 @@ struct ToolEntry {
     std::string product_id;    // the program's name and its window's class
     std::string name;          // Arabic
     std::string generic_name;  // English
-    std::string description;   // Arabic
+    std::string description;   // Arabic; empty: none
     std::string categories;    // freedesktop, ";"-terminated
 };
 

@@ -3,8 +3,9 @@
 //   static constexpr std::string_view generic_name;        English
 //   static constexpr std::string_view description;         Arabic
 //   static constexpr std::string_view desktop_categories;  freedesktop
-// and the entry falls back on its product id's words, its name and its
-// module's categories when it does not.
+// and the entry falls back on its product id's words, no Arabic comment
+// (the name again would only repeat it) and its module's categories when
+// it does not.
 #pragma once
 
 #include <string>
@@ -24,10 +25,7 @@ ToolEntry entry_of() {
         e.generic_name = std::string(T::generic_name);
     else
         e.generic_name = words_of(T::product_id);
-    if constexpr (requires { T::description; })
-        e.description = std::string(T::description);
-    else
-        e.description = e.name;
+    if constexpr (requires { T::description; }) e.description = std::string(T::description);
     if constexpr (requires { T::desktop_categories; })
         e.categories = std::string(T::desktop_categories);
     else

@@ -44,9 +44,8 @@ TEST(MenuEntry, WhatAClassDeclaresOrTheFallback) {
     };
     const Case cases[] = {
         {entry_of<Bare>(),
-         {"BreakReminder", "تذكير بالراحة", "Break Reminder", "تذكير بالراحة", "Utility;"}},
-        {entry_of<Video>(),
-         {"VideoCompress", "ضغط الفيديو", "Video Compress", "ضغط الفيديو", "AudioVideo;Audio;"}},
+         {"BreakReminder", "تذكير بالراحة", "Break Reminder", "", "Utility;"}},
+        {entry_of<Video>(), {"VideoCompress", "ضغط الفيديو", "Video Compress", "", "AudioVideo;Audio;"}},
         {entry_of<Declared>(),
          {"Reader", "قارئ", "Text reader", "سطر أول\nسطر \\ تاني", "AudioVideo;Audio;"}},
     };
@@ -91,6 +90,15 @@ TEST(MenuEntry, DesktopEntryKeepsEveryValueOnItsLine) {
               "StartupWMClass=Reader\n");
 }
 
+// Without a description there is no Arabic comment at all.
+TEST(MenuEntry, NoArabicCommentWithoutADescription) {
+    const auto text = desktop_entry(INSTALL, entry_of<Bare>());
+    EXPECT_EQ(text.find("Comment[ar]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nComment=Break Reminder (Zorvane)\nExec=BreakReminder\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(MenuEntry, MetainfoNamesEveryEntryAndProgram) {
     ToolEntry odd = entry_of<Bare>();
     odd.generic_name = "Breaks <&> pauses";
@@ -116,7 +124,6 @@ TEST(MenuEntry, OneEntryPerProgram) {
     for (const auto& t : tool_entries()) {
         entries.insert(t.product_id);
         EXPECT_FALSE(t.name.empty());
-        EXPECT_FALSE(t.description.empty());
     }
     EXPECT_EQ(entries, programs);
 }
