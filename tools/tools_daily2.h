@@ -75,6 +75,10 @@ class PrayerTimes {
     static constexpr std::string_view product_id = "PrayerTimes";
     static constexpr std::string_view name = "مواقيت الصلاة والأذان";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "مواقيت الصلاة لمدينتك على الكمبيوتر من غير نت، مع عدّاد للصلاة الجاية. خليها شغالة في "
+        "الخلفية عشان تنبهك عند كل أذان.";
+    static constexpr std::string_view generic_name = "Prayer times";
 
     PrayerTimes();
     ~PrayerTimes();
@@ -108,6 +112,10 @@ class ClipboardHistory {
     static constexpr std::string_view product_id = "ClipboardHistory";
     static constexpr std::string_view name = "سجل الحافظة";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "كل حاجة نسختها (Ctrl+C) بتتسجل هنا، فتقدر ترجعلها بعدين بضغطة. خليها شغالة في الخلفية "
+        "عشان تسجّل كل اللي بتنسخه طول اليوم. (الباسوردات ماتتسجلش غالبًا)";
+    static constexpr std::string_view generic_name = "Clipboard history";
 
     ClipboardHistory();
     ~ClipboardHistory();
@@ -167,6 +175,10 @@ class BreakReminder {
     static constexpr std::string_view product_id = "BreakReminder";
     static constexpr std::string_view name = "راحة العين وشرب المية";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "قاعد على الكمبيوتر ساعات؟ الأداة تفكّرك كل فترة تبصّ بعيد عشان عينك ترتاح، وتشرب مية، "
+        "وتقوم تتمشى شوية. خليها في الخلفية.";
+    static constexpr std::string_view generic_name = "Break reminder";
 
     BreakReminder();
     ~BreakReminder();

@@ -97,6 +97,9 @@ class ReelsConverter : public VideoBase {
     static constexpr std::string_view product_id = "ReelsConverter";
     static constexpr std::string_view name = "تحويل الفيديو لمقاس ريلز";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "حوّل أي فيديو عرضي لطولي 9:16 جاهز لريلز وتيكتوك وشورتس، وتقدر تقص جزء منه بس.";
+    static constexpr std::string_view generic_name = "Vertical video converter";
     static constexpr std::string_view button = "حوّل";
 
     ReelsConverter();
@@ -114,6 +117,10 @@ class VideoCompress : public VideoBase {
     static constexpr std::string_view product_id = "VideoCompress";
     static constexpr std::string_view name = "ضغط الفيديو للواتساب";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "صغّر حجم الفيديو عشان يتبعت بسرعة على الواتساب أو يترفع على أي موقع، من غير ما الجودة "
+        "تبوظ.";
+    static constexpr std::string_view generic_name = "Video compressor";
     static constexpr std::string_view button = "اضغط";
 
     VideoCompress();
@@ -130,6 +137,9 @@ class AudioExtract : public VideoBase {
     static constexpr std::string_view product_id = "AudioExtract";
     static constexpr std::string_view name = "استخراج الصوت من الفيديو";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "طلّع الصوت من أي فيديو عندك كملف MP3 (درس، بودكاست، مقطع).";
+    static constexpr std::string_view generic_name = "Audio extractor";
     static constexpr std::string_view button = "استخرج الصوت";
 
     AudioExtract();

@@ -16,9 +16,6 @@ using namespace breaks;
 
 namespace {
 
-constexpr std::string_view DESCRIPTION =
-    "قاعد على الكمبيوتر ساعات؟ الأداة تفكّرك كل فترة تبصّ بعيد عشان عينك ترتاح، وتشرب مية، "
-    "وتقوم تتمشى شوية. خليها في الخلفية.";
 constexpr std::string_view AUTOSTART = "  شغّل التذكيرات في الخلفية مع فتح الويندوز";
 constexpr std::string_view NOT_SAVED =
     "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
@@ -80,7 +77,7 @@ BreakReminder::~BreakReminder() = default;
 void BreakReminder::build(const tk::Widget& p) {
     auto pg = page_;
     const Settings s = read_settings();
-    helpers::header(p, name, DESCRIPTION);
+    helpers::header(p, name, description);
     for (std::size_t i = 0; i < COUNT; ++i) {
         pg->on[i] = std::make_unique<tk::Var>(s[i].on ? "1" : "0");
         pg->minutes[i] = std::make_unique<tk::Var>(minutes_text(s[i].minutes));

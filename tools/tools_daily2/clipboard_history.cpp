@@ -17,9 +17,6 @@ using namespace clipboard;
 
 namespace {
 
-constexpr std::string_view DESCRIPTION =
-    "كل حاجة نسختها (Ctrl+C) بتتسجل هنا، فتقدر ترجعلها بعدين بضغطة. خليها شغالة في الخلفية "
-    "عشان تسجّل كل اللي بتنسخه طول اليوم. (الباسوردات ماتتسجلش غالبًا)";
 constexpr std::string_view AUTOSTART = "  سجّل الحافظة في الخلفية مع فتح الويندوز";
 constexpr std::string_view HINT = "دبل كليك على أي سطر يرجّعه للحافظة (تنسخه تاني).";
 constexpr std::string_view NOT_SAVED = "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني.";
@@ -133,7 +130,7 @@ ClipboardHistory::~ClipboardHistory() = default;
 
 void ClipboardHistory::build(const tk::Widget& p) {
     auto pg = page_;
-    helpers::header(p, name, DESCRIPTION);
+    helpers::header(p, name, description);
     helpers::autostart_box(p, product_id, AUTOSTART);
 
     auto bar = helpers::row(p);

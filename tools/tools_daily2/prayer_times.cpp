@@ -11,9 +11,6 @@
 namespace tools_daily2 {
 namespace {
 
-constexpr std::string_view DESCRIPTION =
-    "مواقيت الصلاة لمدينتك على الكمبيوتر من غير نت، مع عدّاد للصلاة الجاية. خليها شغالة في "
-    "الخلفية عشان تنبهك عند كل أذان.";
 constexpr std::string_view AUTOSTART_TEXT = "  نبهني عند كل أذان (شغّال في الخلفية مع الويندوز)";
 
 constexpr std::string_view CELL_BG = "#f1f5f9";
@@ -114,7 +111,7 @@ PrayerTimes::~PrayerTimes() = default;
 void PrayerTimes::build(const tk::Widget& p) {
     page_ = std::make_shared<Page>(p);
     Page& pg = *page_;
-    helpers::header(p, name, DESCRIPTION);
+    helpers::header(p, name, description);
 
     auto sel =
         prayer::page_selection(helpers::load_json(CFG_FILE, nlohmann::ordered_json::object()));

@@ -9,7 +9,7 @@ namespace tools_video {
 AudioExtract::AudioExtract() : VideoBase(button) {}
 
 void AudioExtract::build(const tk::Widget& p) {
-    helpers::header(p, name, audio_extract::DESCRIPTION);
+    helpers::header(p, name, description);
     base_ui(p);
 
     auto r = helpers::row(options);

@@ -9,8 +9,6 @@
 
 namespace tools_video::audio_extract {
 
-inline constexpr std::string_view DESCRIPTION =
-    "طلّع الصوت من أي فيديو عندك كملف MP3 (درس، بودكاست، مقطع).";
 inline constexpr std::string_view SUFFIX = "صوت";
 
 // MP3 bit rates in display order, passed to FFmpeg as they are.

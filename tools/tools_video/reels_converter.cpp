@@ -9,7 +9,7 @@ namespace tools_video {
 ReelsConverter::ReelsConverter() : VideoBase(button) {}
 
 void ReelsConverter::build(const tk::Widget& p) {
-    helpers::header(p, name, reels::DESCRIPTION);
+    helpers::header(p, name, description);
     base_ui(p);
     t0.emplace(tk::Value("0"));
     t1.emplace(tk::Value(""));

@@ -9,8 +9,6 @@
 
 namespace tools_video::reels {
 
-inline constexpr std::string_view DESCRIPTION =
-    "حوّل أي فيديو عرضي لطولي 9:16 جاهز لريلز وتيكتوك وشورتس، وتقدر تقص جزء منه بس.";
 inline constexpr std::string_view SUFFIX = "ريلز";
 
 // The conversion modes in display order; the index selects the filter graph.

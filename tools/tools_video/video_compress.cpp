@@ -10,7 +10,7 @@ namespace tools_video {
 VideoCompress::VideoCompress() : VideoBase(button) {}
 
 void VideoCompress::build(const tk::Widget& p) {
-    helpers::header(p, name, compress::DESCRIPTION);
+    helpers::header(p, name, description);
     base_ui(p);
     target.emplace(tk::Value("16"));
 

@@ -9,9 +9,6 @@
 
 namespace tools_video::compress {
 
-inline constexpr std::string_view DESCRIPTION =
-    "صغّر حجم الفيديو عشان يتبعت بسرعة على الواتساب أو يترفع على أي موقع، من غير ما الجودة "
-    "تبوظ.";
 inline constexpr std::string_view SUFFIX = "مضغوط";
 
 // Height limits in display order; the entry without its "p" is the most
