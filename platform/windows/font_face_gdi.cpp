@@ -68,7 +68,7 @@ class GdiFace : public FontFace {
 
     void open(const std::filesystem::path& file, int size) {
         file_ = file.wstring();
-        const std::string shown = win::utf8(file);
+        const std::string shown = win::path_utf8(file);
         const std::wstring family = family_name(file);
         if (family.empty() || AddFontResourceExW(file_.c_str(), FR_PRIVATE, nullptr) == 0)
             throw std::runtime_error("مقدرتش أقرا الخط \"" + shown + "\"");

@@ -1,8 +1,9 @@
 // Explorer, the shell's default actions, elevation, the Recycle Bin and
 // the console, through the Windows shell.
+#include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdlib>
 #include <stdexcept>

@@ -23,7 +23,7 @@ std::string utf8(std::wstring_view w) {
     return s;
 }
 
-std::string utf8(const std::filesystem::path& p) { return utf8(std::wstring_view(p.native())); }
+std::string path_utf8(const std::filesystem::path& p) { return utf8(std::wstring_view(p.native())); }
 
 std::filesystem::path path(std::string_view s) { return std::filesystem::path(wide(s)); }
 

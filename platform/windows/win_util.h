@@ -17,7 +17,7 @@ namespace platform::win {
 std::wstring wide(std::string_view utf8);
 // UTF-16 to UTF-8.
 std::string utf8(std::wstring_view w);
-std::string utf8(const std::filesystem::path& p);
+std::string path_utf8(const std::filesystem::path& p);
 std::filesystem::path path(std::string_view utf8);
 
 // std::system_error for the calling thread's last Win32 error.

@@ -143,9 +143,9 @@ build_icu() {
     icupkg -l "$dat" | grep -E '^(brkitr/.*\.(res|brk)|cnvalias\.icu|ibm-5352_P100-1998\.cnv|res_index\.res|root\.res|pool\.res|likelySubtags\.res)$' >"$list"
     mkdir -p "$work/items"
     icupkg -x "$list" -d "$work/items" "$dat" >&2
-    icupkg -tl -s "$work/items" -a "$list" new "$work/icudt${major}l.dat" >&2
+    icupkg -tl --ignore-deps -s "$work/items" -a "$list" new "$work/icudt${major}l.dat" >&2
     genccode -e "icudt${major}" -d "$work" "$work/icudt${major}l.dat" >&2
-    $CC -c -O1 "$work/icudt${major}l_dat.c" -o "$work/obj/icudata.o"
+    $CC -c -O1 -I"$src/common" "$work/icudt${major}l_dat.c" -o "$work/obj/icudata.o"
     $AR rcs "$prefix/lib/libicuuc.a" "$work"/obj/*.o
     cp -r "$src/common/unicode" "$prefix/include/"
     rm -rf "$work"
