@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "look/fonts.h"
 #include "look/theme.h"
 #include "tk/interp.h"
 
@@ -240,6 +241,7 @@ void bars() {
 
 void style(const tk::Widget& root) {
     tk::call({"ttk::style", "theme", "use", "clam"});
+    unify_named_fonts();
     root_style();
     frames_and_labels();
     buttons();
