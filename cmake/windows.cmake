@@ -14,7 +14,7 @@ add_library(qrn_win_tcltk INTERFACE)
 target_include_directories(qrn_win_tcltk SYSTEM INTERFACE ${QRN_WIN_TCLTK}/include)
 target_compile_definitions(qrn_win_tcltk INTERFACE STATIC_BUILD)
 target_link_libraries(qrn_win_tcltk INTERFACE
-  ${QRN_WIN_TCLTK}/lib/libtk86.a ${QRN_WIN_TCLTK}/lib/libtcl86.a
+  ${QRN_WIN_TCLTK}/lib/libtk86.a ${QRN_WIN_TCLTK}/lib/libtcl86.a ${QRN_WIN_TCLTK}/lib/libtclstub86.a
   netapi32 userenv ws2_32 gdi32 comdlg32 imm32 comctl32 shell32 uuid ole32 oleaut32
   advapi32 user32 kernel32)
 

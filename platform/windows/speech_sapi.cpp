@@ -68,6 +68,12 @@ void check(HRESULT hr, const char* what) {
     }
 }
 
+// A setting the service does not implement (E_NOTIMPL: Wine's SAPI) leaves
+// the voice's own; any other refusal is an error.
+void check_setting(HRESULT hr, const char* what) {
+    if (hr != E_NOTIMPL) check(hr, what);
+}
+
 // A string SAPI allocated, as UTF-8, freed.
 std::string take(wchar_t* s) {
     std::string out = s ? win::utf8(std::wstring_view(s)) : std::string();
@@ -94,6 +100,26 @@ std::vector<std::string> languages_of(const std::string& attr) {
     return out;
 }
 
+// Calls `each` with every voice token of the system, in SAPI's order,
+// until it returns false.
+template <class F>
+void for_each_voice_token(F each) {
+    Com<ISpObjectTokenCategory> category;
+    check(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL,
+                           IID_ISpObjectTokenCategory, reinterpret_cast<void**>(category.out())),
+          "no speech service");
+    check(category->SetId(VOICES_CATEGORY, FALSE), "no voices");
+    Com<IEnumSpObjectTokens> tokens;
+    check(category->EnumTokens(nullptr, nullptr, tokens.out()), "no voices");
+    for (;;) {
+        Com<ISpObjectToken> token;
+        if (tokens->Next(1, token.out(), nullptr) != S_OK) return;
+        wchar_t* s = nullptr;
+        if (FAILED(token->GetId(&s))) continue;
+        if (!each(token.get(), take(s))) return;
+    }
+}
+
 struct Item {
     std::string text;
     std::string voice;  // empty: the voice SAPI starts with
@@ -105,30 +131,21 @@ class SapiEngine : public SpeechEngine {
   public:
     std::vector<Voice> voices() override {
         ComScope com;
-        Com<ISpObjectTokenCategory> category;
-        check(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL,
-                               IID_ISpObjectTokenCategory, reinterpret_cast<void**>(category.out())),
-              "no speech service");
-        check(category->SetId(VOICES_CATEGORY, FALSE), "no voices");
-        Com<IEnumSpObjectTokens> tokens;
-        check(category->EnumTokens(nullptr, nullptr, tokens.out()), "no voices");
         std::vector<Voice> out;
-        for (;;) {
-            Com<ISpObjectToken> token;
-            if (tokens->Next(1, token.out(), nullptr) != S_OK) break;
+        for_each_voice_token([&](ISpObjectToken* token, std::string id) {
             Voice v;
+            v.id = std::move(id);
             wchar_t* s = nullptr;
-            if (FAILED(token->GetId(&s))) continue;
-            v.id = take(s);
-            s = nullptr;
             v.name = SUCCEEDED(token->GetStringValue(nullptr, &s)) ? take(s) : v.id;
             Com<ISpDataKey> attrs;
             if (SUCCEEDED(token->OpenKey(L"Attributes", attrs.out()))) {
                 s = nullptr;
-                if (SUCCEEDED(attrs->GetStringValue(L"Language", &s))) v.languages = languages_of(take(s));
+                if (SUCCEEDED(attrs->GetStringValue(L"Language", &s)))
+                    v.languages = languages_of(take(s));
             }
             out.push_back(std::move(v));
-        }
+            return true;
+        });
         return out;
     }
 
@@ -179,14 +196,17 @@ class SapiEngine : public SpeechEngine {
 
     void say(ISpVoice* voice, const Item& item, unsigned stops_at_start) {
         if (!item.voice.empty()) {
-            Com<ISpObjectToken> token;
-            check(CoCreateInstance(CLSID_SpObjectToken, nullptr, CLSCTX_ALL, IID_ISpObjectToken,
-                                   reinterpret_cast<void**>(token.out())),
-                  "no speech service");
-            check(token->SetId(nullptr, win::wide(item.voice).c_str(), FALSE), "no such voice");
-            check(voice->SetVoice(token.get()), "the voice cannot speak");
+            // The token found again among the listed ones, as it was listed.
+            bool found = false;
+            for_each_voice_token([&](ISpObjectToken* token, const std::string& id) {
+                if (id != item.voice) return true;
+                check_setting(voice->SetVoice(token), "the voice cannot speak");
+                found = true;
+                return false;
+            });
+            if (!found) throw SpeechError("مفيش صوت اسمه " + item.voice);
         }
-        check(voice->SetRate(win::sapi_rate(item.rate)), "the speed was refused");
+        check_setting(voice->SetRate(win::sapi_rate(item.rate)), "the speed was refused");
         Com<ISpStream> stream;
         if (item.wav) {
             // 16-bit mono PCM at 22.05 kHz, what the voices speak natively.

@@ -5,7 +5,7 @@
 #   Tcl/Tk 8.6 (static, threads on), with their library scripts;
 #   PCRE2 (8-bit, static);
 #   ICU's common library (static), with a data package cut down to what the
-#   programs use: line and character breaking, and code page 1256.
+#   programs use: line and character breaking, code page 1256 and NFKC.
 # Each result is cached outside the work tree, one folder per version, and
 # rebuilt only when the version changes. Prints CMake cache settings
 # (-DQRN_WIN_TCLTK=... and so on) for the cross build.
@@ -121,7 +121,8 @@ build_pcre2() {
 build_icu() {
     local ver prefix work src major
     ver=$(version libicu-dev)
-    prefix="$cache/icu-$ver"
+    # The suffix counts changes to the recipe below (the data items).
+    prefix="$cache/icu-$ver-2"
     ICU=$prefix
     [ -f "$prefix/.done" ] && return
     work="$cache/src-icu"
@@ -135,17 +136,20 @@ build_icu() {
             -DU_STATIC_IMPLEMENTATION -DU_ATTRIBUTE_DEPRECATED= -DUCONFIG_NO_FILE_IO=0 \
             -I'"$src"'/common "$f" -o '"$work"'/obj/$(basename "$f" .cpp).o' >&2
     # The data: the break rules and their locale tables (no dictionaries),
-    # the converter alias table and the Arabic code page.
+    # the converter alias table, the Arabic code page and the compatibility
+    # decompositions (NFKC) that tell presentation forms from base letters.
     local dat list
     dat=$(ls "$src"/data/in/icudt*l.dat)
     major=$(basename "$dat" | sed 's/icudt\([0-9]*\)l.dat/\1/')
     list="$work/items.txt"
-    icupkg -l "$dat" | grep -E '^(brkitr/.*\.(res|brk)|cnvalias\.icu|ibm-5352_P100-1998\.cnv|res_index\.res|root\.res|pool\.res|likelySubtags\.res)$' >"$list"
+    icupkg -l "$dat" | grep -E '^(brkitr/.*\.(res|brk)|cnvalias\.icu|ibm-5352_P100-1998\.cnv|res_index\.res|root\.res|pool\.res|likelySubtags\.res|nfkc\.nrm)$' >"$list"
     mkdir -p "$work/items"
     icupkg -x "$list" -d "$work/items" "$dat" >&2
     icupkg -tl --ignore-deps -s "$work/items" -a "$list" new "$work/icudt${major}l.dat" >&2
-    genccode -e "icudt${major}" -d "$work" "$work/icudt${major}l.dat" >&2
-    $CC -c -O1 -I"$src/common" "$work/icudt${major}l_dat.c" -o "$work/obj/icudata.o"
+    genccode -d "$work" "$work/icudt${major}l.dat" >&2
+    # The library looks for its data under the name without the "l".
+    $CC -c -O1 -I"$src/common" "-Dicudt${major}l_dat=icudt${major}_dat" \
+        "$work/icudt${major}l_dat.c" -o "$work/obj/icudata.o"
     $AR rcs "$prefix/lib/libicuuc.a" "$work"/obj/*.o
     cp -r "$src/common/unicode" "$prefix/include/"
     rm -rf "$work"

@@ -13,16 +13,27 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
     wineserver -w
     touch "$WINEPREFIX/.ready"
 fi
+# Windows always has Tahoma, which the programs fall back on where Segoe UI
+# is missing; Wine keeps its copy outside the Fonts folder, where neither
+# Tk's font list nor the image font search sees it.
+for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+    [ -f "$f" ] && cp -n "$f" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 passed=0
 failed=0
+declare -A filter
 result() {
     if [ "$1" -eq 0 ]; then passed=$((passed + 1)); echo "PASS $2"; else failed=$((failed + 1)); echo "FAIL $2"; fi
 }
 
+# The reader's check of the real engine's voice names is about espeak-ng's
+# voices; Wine's SAPI has one voice of its own.
+filter[test_win_logic]="-ReaderLogic.OnlyArabicVoicesOfTheRealEnginePass"
+filter[test_win_backends]="*"
 for t in test_win_logic test_win_backends; do
     exe="$build/tests/$t.exe"
     [ -f "$exe" ] || continue
-    (cd "$build/tests" && timeout 600 wine "$exe" --gtest_brief=1)
+    (cd "$build/tests" && timeout 600 wine "$exe" --gtest_brief=1 --gtest_filter="${filter[$t]}")
     result $? "$t (Wine)"
 done
 

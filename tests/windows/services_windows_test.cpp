@@ -129,9 +129,11 @@ TEST(WinShell, RecycleBin) {
 
 TEST(WinFont, MeasuresSystemFontAndRefusesOthers) {
     auto file = platform::system_arabic_font(false);
-    if (!file) GTEST_SKIP() << "no Segoe UI or Tahoma in the Fonts folder";
+    ASSERT_TRUE(file) << "no Segoe UI or Tahoma in the Fonts folder";
     auto face = platform::open_font(*file, 20);
     EXPECT_TRUE(face->has_glyph(U'A'));
+    EXPECT_TRUE(face->has_glyph(U'\u0628'));  // Arabic beh
+    EXPECT_FALSE(face->has_glyph(U'\uE000'));  // private use
     EXPECT_GT(face->text_width("AAAA"), face->text_width("AA"));
     EXPECT_EQ(face->text_width(""), 0);
     const fs::path not_font = scratch("not-a-font.ttf");
@@ -166,7 +168,14 @@ TEST(WinSpeech, VoicesAndWaveFile) {
     engine->set_rate(175);
     const fs::path wav = scratch("speech.wav");
     engine->queue_file("Hello from the reader.", wav.string());
-    engine->run();
+    try {
+        engine->run();
+    } catch (const platform::SpeechError& e) {
+        // Wine 8's SAPI lists its voice but has no file output yet.
+        if (std::string(e.what()).find("0x80004001") != std::string::npos)
+            GTEST_SKIP() << "this SAPI cannot write files: " << e.what();
+        throw;
+    }
     const std::string bytes = slurp(wav);
     ASSERT_GT(bytes.size(), 44u + 1000u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
@@ -183,14 +192,19 @@ TEST(WinSpeech, StopFromAnotherThreadEndsRun) {
     if (engine->voices().empty()) GTEST_SKIP() << "SAPI lists no voice";
     std::string long_text;
     for (int i = 0; i < 200; ++i) long_text += "This sentence is read again and again. ";
-    engine->queue_file(long_text, scratch("long.wav").string());
+    engine->queue_speech(long_text);
     const auto start = std::chrono::steady_clock::now();
-    std::thread stopper([&] {
+    std::jthread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         engine->stop();
     });
-    engine->run();
-    stopper.join();
+    try {
+        engine->run();
+    } catch (const platform::SpeechError& e) {
+        if (std::string(e.what()).find("0x80004001") != std::string::npos)
+            GTEST_SKIP() << "this SAPI cannot speak: " << e.what();
+        throw;
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
