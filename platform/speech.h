@@ -2,6 +2,8 @@
 // to a WAV file.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,12 +29,25 @@ struct Voice {
 // `run` begins only after the one in progress has returned.
 class SpeechEngine {
   public:
+    // Where spoken text has got to, called on the thread inside `run` as
+    // each word begins to sound: the word's first code point in the text
+    // as queued (from 0) and its length in code points. When the speech
+    // of a text that began has ended, finished or stopped, it is called
+    // once more with length 0 (a text dropped from the queue by `stop`
+    // before it began reports nothing). It must return quickly and must not call back into the
+    // engine.
+    using WordCallback = std::function<void(std::size_t offset, std::size_t length)>;
+
     virtual ~SpeechEngine() = default;
     // Only voices that can really speak on this machine, in a stable order.
     virtual std::vector<Voice> voices() = 0;
     virtual void select_voice(const std::string& id) = 0;
     virtual void set_rate(int words_per_minute) = 0;
     virtual void queue_speech(const std::string& text) = 0;
+    // Speech queued from now on reports its words to `on_word` (empty: to
+    // nobody), like the voice and rate it keeps. File output reports none.
+    // Engines that cannot tell where they are report nothing.
+    virtual void set_word_callback(WordCallback on_word) { (void)on_word; }
     virtual void queue_file(const std::string& text, const std::string& wav_path) = 0;
     // Speaks or writes everything queued; returns when done or stopped.
     virtual void run() = 0;

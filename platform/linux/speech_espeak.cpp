@@ -102,24 +102,35 @@ struct Synthesis {
     unsigned long long mine = 0;
     bool stopped = false;
     std::exception_ptr error;
+    const SpeechEngine::WordCallback* on_word = nullptr;  // null: none wanted
 };
+
+// espeak-ng counts a word's place from 1, in code points of the text.
+void report_words(const Synthesis& s, const espeak_EVENT* events) {
+    if (!s.on_word || !*s.on_word) return;
+    for (const espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
+        if (e->type == espeakEVENT_WORD && e->text_position > 0 && e->length > 0)
+            (*s.on_word)(static_cast<std::size_t>(e->text_position - 1),
+                         static_cast<std::size_t>(e->length));
+}
 
 thread_local Synthesis* t_synthesis = nullptr;
 
-int on_samples(short* wav, int count, espeak_EVENT*) {
+int on_samples(short* wav, int count, espeak_EVENT* events) {
     Synthesis* s = t_synthesis;
     if (!s) return 1;
     if (s->generation->load() != s->mine) {
         s->stopped = true;
         return 1;
     }
-    if (wav && count > 0) {
-        try {
-            s->out->write(wav, static_cast<std::size_t>(count));
-        } catch (...) {
-            s->error = std::current_exception();
-            return 1;
-        }
+    try {
+        if (wav && count > 0) s->out->write(wav, static_cast<std::size_t>(count));
+        // The words of these samples: once the sound server holds them,
+        // they are about to be heard.
+        report_words(*s, events);
+    } catch (...) {
+        s->error = std::current_exception();
+        return 1;
     }
     return 0;
 }
@@ -186,6 +197,7 @@ struct Job {
     std::optional<std::string> wav_path;  // none: speak aloud
     std::string voice;                    // espeak-ng's voice file
     int rate;
+    SpeechEngine::WordCallback on_word;  // speech only
 };
 
 class EspeakEngine final : public SpeechEngine {
@@ -216,6 +228,10 @@ class EspeakEngine final : public SpeechEngine {
     }
 
     void queue_speech(const std::string& text) override { queue(text, std::nullopt); }
+    void set_word_callback(WordCallback on_word) override {
+        std::lock_guard lock(mutex_);
+        on_word_ = std::move(on_word);
+    }
     void queue_file(const std::string& text, const std::string& wav_path) override {
         queue(text, wav_path);
     }
@@ -246,7 +262,8 @@ class EspeakEngine final : public SpeechEngine {
   private:
     void queue(const std::string& text, std::optional<std::string> wav_path) {
         std::lock_guard lock(mutex_);
-        queue_.push_back({text, std::move(wav_path), voice_, rate_});
+        WordCallback words = wav_path ? WordCallback() : on_word_;
+        queue_.push_back({text, std::move(wav_path), voice_, rate_, std::move(words)});
     }
 
     void perform(const Job& job, unsigned long long mine) {
@@ -256,6 +273,14 @@ class EspeakEngine final : public SpeechEngine {
         s.out = out.get();
         s.generation = &generation_;
         s.mine = mine;
+        s.on_word = &job.on_word;
+        // However the speech ends, its listener hears that it did.
+        struct Ended {
+            const WordCallback& fn;
+            ~Ended() {
+                if (fn) fn(0, 0);
+            }
+        } ended{job.on_word};
         {
             std::lock_guard lock(espeak_.lock);
             espeak_ng_STATUS st = espeak_ng_SetVoiceByName(job.voice.c_str());
@@ -276,6 +301,7 @@ class EspeakEngine final : public SpeechEngine {
     std::mutex mutex_;          // voice_, rate_, queue_ and changes of generation_
     std::string voice_ = "en";  // espeak-ng's own default
     int rate_ = espeakRATE_NORMAL;
+    WordCallback on_word_;
     std::vector<Job> queue_;
     std::atomic<unsigned long long> generation_{0};
     std::mutex run_mutex_;

@@ -8,12 +8,14 @@
 
 #include "look/theme.h"
 #include "platform/keyboard.h"
+#include "tests/support/key_remap.h"
 #include "tests/support/private_display.h"
 #include "tests/support/tk_env.h"
 #include "tk/tk.h"
 
 namespace {
 
+using testing_support::KeyRemap;
 using testing_support::pump;
 using tk::Widget;
 
@@ -44,36 +46,6 @@ TEST(CtrlKeys, KeyCodesDecideOnlyForNonLatinSymbols) {
         EXPECT_EQ(act.event, c.event) << c.keysym;
     }
 }
-
-// Gives one key another symbol for the time of a test, as switching to an
-// Arabic layout does, and puts the old symbols back afterwards.
-class KeyRemap {
-  public:
-    KeyRemap(int code, const std::string& symbols) : code_(code) {
-        std::string line = "xmodmap -pke | grep -E '^keycode +" + std::to_string(code) + " ='";
-        if (FILE* p = popen(line.c_str(), "r")) {
-            char buf[512];
-            if (fgets(buf, sizeof buf, p)) old_ = buf;
-            pclose(p);
-        }
-        while (!old_.empty() && (old_.back() == '\n' || old_.back() == ' ')) old_.pop_back();
-        set("keycode " + std::to_string(code) + " = " + symbols);
-    }
-    ~KeyRemap() {
-        if (!old_.empty()) set(old_);
-    }
-    KeyRemap(const KeyRemap&) = delete;
-    KeyRemap& operator=(const KeyRemap&) = delete;
-
-  private:
-    static void set(const std::string& expr) {
-        std::string cmd = "xmodmap -e '" + expr + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        pump(150);  // Tk reloads its key map on the MappingNotify
-    }
-    int code_;
-    std::string old_;
-};
 
 class ClipboardKeys : public ::testing::Test {
   protected:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -180,6 +181,102 @@ TEST_F(SpeechEngine, SpeaksOnTheSoundServer) {
     EXPECT_LT(heard, 8.0);
     // run returns once the speech was played, not when it was made.
     EXPECT_GT(took, heard * 0.9);
+}
+
+// What a word listener heard: the words, as text, and when.
+struct Heard {
+    std::mutex m;
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    std::vector<Clock::time_point> at;
+    int ends = 0;
+    platform::SpeechEngine::WordCallback listener() {
+        return [this](std::size_t offset, std::size_t length) {
+            std::lock_guard lock(m);
+            if (length == 0) {
+                ++ends;
+                return;
+            }
+            EXPECT_EQ(ends, 0) << "a word after the end";
+            words.emplace_back(offset, length);
+            at.push_back(Clock::now());
+        };
+    }
+};
+
+std::u32string u32(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out += c;
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+TEST_F(SpeechEngine, ReportsEachSpokenWordAsItIsHeard) {
+    SinkRecorder rec;
+    const std::string text = "مرحبا hello ١٢ world، كتاب [x] ok";
+    const std::u32string cps = u32(text);
+    auto e = platform::make_speech_engine();
+    e->select_voice("ar");
+    Heard heard;
+    e->set_word_callback(heard.listener());
+    e->queue_speech(text);
+    auto start = Clock::now();
+    e->run();
+    std::lock_guard lock(heard.m);
+    EXPECT_EQ(heard.ends, 1);
+    // Offsets count code points from 0; every word is whole.
+    std::vector<std::u32string> words;
+    for (auto [offset, length] : heard.words) {
+        ASSERT_LE(offset + length, cps.size());
+        words.push_back(cps.substr(offset, length));
+    }
+    const std::vector<std::u32string> expected = {U"مرحبا", U"hello", U"world",
+                                                  U"كتاب",  U"x",     U"ok"};
+    size_t found = 0;
+    for (const auto& w : words)
+        if (found < expected.size() && w == expected[found]) ++found;
+    EXPECT_EQ(found, expected.size()) << words.size() << " words reported";
+    for (size_t i = 1; i < heard.words.size(); ++i)
+        EXPECT_GT(heard.words[i].first, heard.words[i - 1].first);
+    // In step with the sound: the words come one after another through the
+    // reading, not all at once when it is made.
+    ASSERT_GE(heard.at.size(), 2u);
+    const double spread = std::chrono::duration<double>(heard.at.back() - heard.at.front()).count();
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(spread, took * 0.5);
+    EXPECT_GT(rec.loud_seconds(), 1.0);
+}
+
+TEST_F(SpeechEngine, FilesReportNoWordsAndAStopEndsTheReport) {
+    auto e = platform::make_speech_engine();
+    Heard heard;
+    e->set_word_callback(heard.listener());
+    write(*e, "one two three", "words.wav");
+    {
+        std::lock_guard lock(heard.m);
+        EXPECT_TRUE(heard.words.empty());
+        EXPECT_EQ(heard.ends, 0);
+    }
+    e->queue_speech(LONG_TEXT);
+    std::thread t([&] { e->run(); });
+    for (int i = 0; i < 300; ++i) {
+        {
+            std::lock_guard lock(heard.m);
+            if (heard.words.size() >= 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    e->stop();
+    t.join();
+    std::lock_guard lock(heard.m);
+    EXPECT_GE(heard.words.size(), 2u);
+    EXPECT_LT(heard.words.size(), 20u);  // far from the end of the text
+    EXPECT_EQ(heard.ends, 1);
 }
 
 TEST_F(SpeechEngine, StopFromAnotherThreadCutsSpeechShortAndDropsTheQueue) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -197,6 +198,78 @@ TEST(Ffmpeg, SkipsBadProgressAndStopsFFmpegWhenTheCallerGivesUp) {
     EXPECT_EQ(seen, std::vector<double>{50.0});
     pid_t pid = std::stoi(read_file(pidfile));
     EXPECT_NE(::kill(pid, 0), 0);  // killed and reaped
+}
+
+// A stand-in FFmpeg that writes its pid, starts a grandchild in its own
+// group and then waits, so a stop must reach the whole group.
+fs::path hanging_ffmpeg(const ScratchDir& dir) {
+    return write_script(dir / "ffmpeg", "echo $$ > '" + (dir / "pid").string() +
+                                            "'\n"
+                                            "sleep 30 &\necho $! > '" +
+                                            (dir / "grandchild").string() +
+                                            "'\n"
+                                            "printf 'out_time_us=500000\\n'\nwait\n");
+}
+
+bool gone(const fs::path& pidfile) {
+    pid_t pid = std::stoi(read_file(pidfile));
+    // A killed grandchild may linger as a zombie until init reaps it.
+    for (int i = 0; i < 200; ++i) {
+        if (::kill(pid, 0) != 0) return true;
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        auto close = stat.rfind(')');
+        if (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z')
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(Ffmpeg, StopFromAnotherThreadKillsTheWholeGroup) {
+    ScratchDir dir;
+    EnvVar named(tools_video::FFMPEG_ENV, hanging_ffmpeg(dir).string());
+    tools_video::FfmpegStop stop;
+    std::atomic<bool> progressed{false};
+    std::thread stopper([&] {
+        while (!progressed) std::this_thread::sleep_for(5ms);
+        stop.stop();
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::vector<double> seen;
+    EXPECT_THROW(tools_video::run_ffmpeg(
+                     {}, 1,
+                     [&](double p) {
+                         seen.push_back(p);
+                         progressed = true;
+                     },
+                     stop),
+                 tools_video::FfmpegStopped);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(seen, std::vector<double>{50.0});
+    EXPECT_TRUE(gone(dir / "pid"));
+    EXPECT_TRUE(gone(dir / "grandchild"));
+    EXPECT_TRUE(stop.stopped());
+}
+
+TEST(Ffmpeg, StoppedBeforeItStartsNeverRuns) {
+    ScratchDir dir;
+    auto marker = dir / "ran";
+    EnvVar named(tools_video::FFMPEG_ENV,
+                 write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
+    tools_video::FfmpegStop stop;
+    stop.stop();
+    EXPECT_THROW(tools_video::run_ffmpeg({}, 1, {}, stop), tools_video::FfmpegStopped);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(Ffmpeg, StopAfterTheEndChangesNothing) {
+    ScratchDir dir;
+    auto out = dir / "a.mp3";
+    tools_video::FfmpegStop stop;
+    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", out.string()}, 1, {}, stop);
+    stop.stop();
+    EXPECT_NEAR(tools_video::duration(out), 1.0, 0.1);
 }
 
 }  // namespace

@@ -67,10 +67,7 @@ class ReaderPage : public ::testing::Test {
     }
     TextToSpeech::Page& page() { return *tool->page(); }
     std::string status() { return page().status.cget("-text"); }
-    void set_text(const std::string& t) {
-        page().text.call({"delete", "1.0", "end"});
-        page().text.call({"insert", "1.0", t});
-    }
+    void set_text(const std::string& t) { page().text_box->set_text(t); }
     void press(const std::string& label) {
         auto b = find_button(frame, label);
         ASSERT_TRUE(b.valid()) << label;
@@ -95,10 +92,12 @@ class ReaderPage : public ::testing::Test {
 
 TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
     auto& pg = build();
-    EXPECT_EQ(pg.text.call({"get", "1.0", "end-1c"}).str(),
-              "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
+    EXPECT_EQ(pg.text_box->text(), "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
+    EXPECT_EQ(pg.text, pg.text_box->widget());
+    // On X11 the box breaks its lines at word ends itself; Tk must not.
+    EXPECT_TRUE(pg.text_box->visual());
     const std::pair<const char*, const char*> text_opts[] = {
-        {"-height", "9"}, {"-wrap", "word"}, {"-relief", "solid"}, {"-borderwidth", "1"}};
+        {"-height", "9"}, {"-wrap", "none"}, {"-relief", "solid"}, {"-borderwidth", "1"}};
     for (auto [opt, value] : text_opts) EXPECT_EQ(pg.text.cget(opt), value) << opt;
     EXPECT_EQ(list(pg.text.call({"cget", "-font"})), (std::vector<std::string>{"Segoe UI", "13"}));
 
@@ -258,6 +257,17 @@ TEST_F(ReaderPage, PastedTextReachesTheEngineUnchanged) {
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
     EXPECT_TRUE(logged("speech:" + pasted));
+}
+
+TEST_F(ReaderPage, TypedTextIsReadAsTypedNotAsShown) {
+    auto& pg = build();
+    pg.text_box->set_text("");
+    pg.text_box->insert("سلام [$x] {y}");
+    pg.text_box->insert("\nلا 12");
+    ASSERT_NE(pg.text.call({"get", "1.0", "end-1c"}).str(), pg.text_box->text());  // shown joined
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
+    EXPECT_TRUE(logged("speech:سلام [$x] {y}\nلا 12"));
 }
 
 TEST_F(ReaderPage, BlankTextDoesNothingAndTheReadingGoesOn) {

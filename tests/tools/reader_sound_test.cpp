@@ -7,6 +7,7 @@
 
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi_line.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
@@ -51,10 +52,7 @@ class ReaderSound : public ::testing::Test {
 
     tools_daily2::TextToSpeech::Page& page() { return *tool.page(); }
     void press(const std::string& label) { find_button(frame, label).call({"invoke"}); }
-    void set_text(const std::string& t) {
-        page().text.call({"delete", "1.0", "end"});
-        page().text.call({"insert", "1.0", t});
-    }
+    void set_text(const std::string& t) { page().text_box->set_text(t); }
     // Pumps until sound is heard; false after `ms` of silence.
     bool heard_within(int ms) {
         return pump_until([&] { return rec->first_loud().has_value(); }, ms);
@@ -140,6 +138,70 @@ TEST_F(ReaderSound, BlankTextLeavesTheReadingGoing) {
     press("▶ اقرأ");
     pump(2000);
     EXPECT_GT(rec->loud_seconds(pressed + 500ms), 0.8);
+}
+
+}  // namespace
+
+namespace {
+
+// The highlighted part of the box's logical text.
+std::u32string marked(tools_daily2::TextToSpeech::Page& pg, const std::u32string& text) {
+    auto [from, to] = pg.text_box->highlighted();
+    return from < to && to <= text.size() ? text.substr(from, to - from) : std::u32string();
+}
+
+std::u32string u32(const std::string& s) { return bidi::to_u32(s); }
+
+TEST_F(ReaderSound, TheSpokenWordIsHighlightedAndClearedAtTheEnd) {
+    // Leading blank lines are not read, so offsets must skip them.
+    const std::string text = "\n  مرحبا hello النهارده world كتاب";
+    set_text(text);
+    const std::u32string all = u32(text);
+    press("▶ اقرأ");
+    std::vector<std::u32string> seen;
+    std::vector<std::vector<std::string>> tagged;
+    pump_until(
+        [&] {
+            auto w = marked(page(), all);
+            if (!w.empty() && (seen.empty() || seen.back() != w)) {
+                seen.push_back(w);
+                tagged.push_back(page().text.call({"tag", "ranges", "spoken"}).list());
+            }
+            return rec->first_loud() && seen.size() >= 5 &&
+                   page().text_box->highlighted().first == 0 &&
+                   page().text_box->highlighted().second == 0;
+        },
+        15000);
+    const std::vector<std::u32string> words = {U"مرحبا", U"hello", U"النهارده", U"world", U"كتاب"};
+    EXPECT_EQ(seen, words);
+    // Each was marked on the widget, on one run of glyphs of one line.
+    for (const auto& t : tagged) EXPECT_EQ(t.size(), 2u);
+    // Once the reading ends the mark goes; the text and caret never moved.
+    EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
+    EXPECT_EQ(page().text_box->text(), text);
+    EXPECT_EQ(page().text_box->caret(), 0u);
+}
+
+TEST_F(ReaderSound, EditingDuringTheReadingDropsTheHighlight) {
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().second > 0; }, 5000));
+    ASSERT_TRUE(heard_within(3000));
+    page().text_box->insert("ز");
+    const auto edited = Clock::now();
+    pump(800);  // words keep coming, but their places no longer fit the text
+    EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
+    EXPECT_GT(rec->loud_seconds(edited), 0.3);  // the reading went on
+}
+
+TEST_F(ReaderSound, StopClearsTheHighlightAtOnce) {
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().second > 0; }, 5000));
+    press("⏹ وقّف");
+    EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
+    pump(600);  // words still on their way from the engine are not shown
+    EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
 }
 
 }  // namespace

@@ -168,8 +168,7 @@ class SaveSpeech : public ::testing::Test {
     std::string shown_in_file_manager() { return file_manager->requests(); }
 
     void set_text(const std::string& s) {
-        page->text.call({"delete", "1.0", "end"});
-        page->text.call({"insert", "1.0", s});
+        page->text_box->set_text(s);
     }
     std::string status() const { return page->status.cget("-text"); }
     // Presses save with the dialog answering `chosen`.

@@ -161,6 +161,7 @@ void TextToSpeech::Page::speak() {
     auto voice_id = reader::chosen_voice(selected_index(), voices);
     int wpm = reader::rate_for(slider());
     show(reader::READING);
+    follow_words();
     auto out = std::make_shared<Outcome>();
     std::thread(read_aloud, engine, engine->begin_reading(), std::move(t), std::move(voice_id), wpm,
                 out)
@@ -168,11 +169,12 @@ void TextToSpeech::Page::speak() {
     watch(status, out);
 }
 
-void TextToSpeech::Page::stop() { engine->stop(); }
-
-std::string TextToSpeech::Page::text_content() const {
-    return reader::strip(text.call({"get", "1.0", "end"}).str());
+void TextToSpeech::Page::stop() {
+    engine->stop();
+    forget_words();
 }
+
+std::string TextToSpeech::Page::text_content() const { return reader::strip(text_box->text()); }
 
 void TextToSpeech::Page::show(std::string_view message) const {
     status.configure({{"-text", message}});
@@ -211,14 +213,16 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     helpers::header(p, name, DESCRIPTION);
 
-    pg.text = tk::make(p, "text",
-                       {{"-height", 9},
-                        {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
-                        {"-wrap", "word"},
-                        {"-relief", "solid"},
-                        {"-bd", 1}});
+    pg.text_box = std::make_shared<helpers::TextView>(
+        p, tk::Options{{"-height", 9},
+                       {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
+                       {"-wrap", "word"},
+                       {"-relief", "solid"},
+                       {"-bd", 1}});
+    pg.text = pg.text_box->widget();
     pg.text.pack({{"-fill", "x"}, {"-pady", 4}});
-    pg.text.call({"insert", "1.0", reader::INITIAL_TEXT});
+    pg.text_box->set_text(reader::INITIAL_TEXT);
+    pg.show_spoken_words();
 
     auto voice_row = helpers::row(p, 4);
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});

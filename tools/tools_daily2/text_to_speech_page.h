@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/text_view.h"
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_words.h"
 
 namespace tools_daily2 {
 
@@ -60,13 +62,17 @@ struct TextToSpeech::Page {
 
     // ---- fields (UI thread, except `engine`, which is thread-safe) ----
     tk::Widget frame;      // the frame the page was built into
-    tk::Widget text;       // the text to read
+    tk::Widget text;       // the text box's widget
     tk::Var voice;         // the shown voice label; nothing reads it
     tk::Widget voice_box;  // entry i stands for voices[i]
     tk::Var rate;          // slider position, -8 .. 8
     tk::Widget status;     // the status line
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
+    // The text to read, as typed (`text` is its widget), and the reading
+    // whose words it marks.
+    std::shared_ptr<helpers::TextView> text_box;
+    std::shared_ptr<SpokenWords> spoken;
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();
@@ -77,6 +83,12 @@ struct TextToSpeech::Page {
     void speak();
     void stop();
     void save();
+
+    // The spoken-word mark: its look, following a reading that starts now
+    // (called before its worker queues the text), and dropping it.
+    void show_spoken_words();
+    void follow_words();
+    void forget_words();
 
     // The text box's content without leading and trailing white space.
     std::string text_content() const;

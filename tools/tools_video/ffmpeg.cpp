@@ -86,21 +86,87 @@ double duration(const fs::path& p) {
     return parse_duration(helpers::utf8_lossy(out.err));
 }
 
+namespace {
+
+void run(const std::vector<std::string>& args, double total,
+         const std::function<void(double)>& progress, FfmpegStop* stop);
+
+}  // namespace
+
 void run_ffmpeg(const std::vector<std::string>& args, double total,
                 const std::function<void(double)>& progress) {
+    run(args, total, progress, nullptr);
+}
+
+void run_ffmpeg(const std::vector<std::string>& args, double total,
+                const std::function<void(double)>& progress, FfmpegStop& stop) {
+    run(args, total, progress, &stop);
+}
+
+// ---- stopping ----
+
+void FfmpegStop::stop() {
+    std::lock_guard lock(m_);
+    stopped_ = true;
+    if (child_) child_->kill_group();
+}
+
+bool FfmpegStop::stopped() const {
+    std::lock_guard lock(m_);
+    return stopped_;
+}
+
+// Lends the running child to its FfmpegStop. The child is handed back
+// before it is reaped, so a kill never reaches a process id that may
+// already belong to someone else.
+class FfmpegStopScope {
+  public:
+    FfmpegStopScope(FfmpegStop* stop, platform::Child& child) : stop_(stop) {
+        if (!stop_) return;
+        std::lock_guard lock(stop_->m_);
+        stop_->child_ = &child;
+        // A stop that came while FFmpeg was starting.
+        if (stop_->stopped_) child.kill_group();
+    }
+    ~FfmpegStopScope() { release(); }
+    FfmpegStopScope(const FfmpegStopScope&) = delete;
+    FfmpegStopScope& operator=(const FfmpegStopScope&) = delete;
+    void release() {
+        if (!stop_) return;
+        std::lock_guard lock(stop_->m_);
+        stop_->child_ = nullptr;
+        stop_ = nullptr;
+    }
+
+  private:
+    FfmpegStop* stop_;
+};
+
+namespace {
+
+void run(const std::vector<std::string>& args, double total,
+         const std::function<void(double)>& progress, FfmpegStop* stop) {
     std::vector<std::string> argv{ffmpeg(), "-hide_banner", "-y",     "-nostdin", "-loglevel",
                                   "error",  "-progress",    "pipe:1", "-nostats"};
     argv.insert(argv.end(), args.begin(), args.end());
+    if (stop && stop->stopped()) throw FfmpegStopped("اتوقف");
     // Standard error goes to an unnamed temporary file read once at the
     // end, so FFmpeg never blocks on a full pipe while we read progress.
     auto child = platform::Child::start(argv, platform::ErrorSink::temp_file);
+    FfmpegStopScope scope(stop, child);
     std::string line;
     while (child.read_line(line)) {
         if (auto pct = progress_percent(line, total); pct && progress) progress(*pct);
     }
+    // FFmpeg has closed its output and is ending; a stop from here on
+    // would only race with its exit.
+    scope.release();
     int status = child.wait();
     std::string err = helpers::utf8_lossy(child.error_file_text());
+    if (status != 0 && stop && stop->stopped()) throw FfmpegStopped("اتوقف");
     if (status != 0) throw FfmpegError(failure_text(err));
 }
+
+}  // namespace
 
 }  // namespace tools_video

@@ -1,0 +1,82 @@
+// The spoken-word highlight of the reader page.
+#include "tools/tools_daily2/text_to_speech_words.h"
+
+#include "look/theme.h"
+#include "text/utext.h"
+#include "tools/tools_daily2/text_to_speech_logic.h"
+#include "tools/tools_daily2/text_to_speech_page.h"
+
+namespace tools_daily2 {
+namespace {
+
+// How often the page looks for the word being spoken: often enough that
+// the mark keeps up with a fast voice.
+constexpr int WORD_POLL_MS = 40;
+
+void watch_words(std::weak_ptr<helpers::TextView> box, const tk::Widget& widget,
+                 std::shared_ptr<SpokenWords> words) {
+    tk::after(widget, WORD_POLL_MS, [box, widget, words] {
+        auto b = box.lock();
+        if (!b) return;
+        auto u = words->take();
+        if (u.dropped) return;  // the page cleared the mark itself
+        // Once the text was edited the engine's offsets no longer fit it.
+        if (u.finished || b->revision() != words->revision()) return b->clear_highlight();
+        if (u.word) b->highlight(u.word->first, u.word->second);
+        watch_words(box, widget, words);
+    });
+}
+
+}  // namespace
+
+void SpokenWords::post(std::size_t offset, std::size_t length) {
+    std::lock_guard lock(mutex_);
+    if (length == 0) {
+        finished_ = true;
+        return;
+    }
+    word_ = std::pair{lead_ + offset, lead_ + offset + length};
+}
+
+SpokenWords::Update SpokenWords::take() {
+    std::lock_guard lock(mutex_);
+    Update u{word_, finished_, dropped_};
+    word_.reset();
+    return u;
+}
+
+void SpokenWords::drop() {
+    std::lock_guard lock(mutex_);
+    dropped_ = true;
+}
+
+platform::SpeechEngine::WordCallback word_listener(std::shared_ptr<SpokenWords> words) {
+    return [words](std::size_t offset, std::size_t length) { words->post(offset, length); };
+}
+
+// ---- page ----
+
+void TextToSpeech::Page::show_spoken_words() {
+    text_box->configure_highlight(
+        {{"-background", theme::LINE}, {"-foreground", theme::ACCENT}, {"-underline", 1}});
+}
+
+void TextToSpeech::Page::follow_words() {
+    forget_words();
+    auto e = engine->current();
+    if (!e) return;  // made by the worker: this reading shows no words
+    const std::string all = text_box->text();
+    const std::string read = reader::strip(all);
+    spoken = std::make_shared<SpokenWords>(utext::length(all.substr(0, all.find(read))),
+                                           text_box->revision());
+    e->set_word_callback(word_listener(spoken));
+    watch_words(text_box, text, spoken);
+}
+
+void TextToSpeech::Page::forget_words() {
+    if (spoken) spoken->drop();
+    spoken.reset();
+    if (text.exists()) text_box->clear_highlight();
+}
+
+}  // namespace tools_daily2

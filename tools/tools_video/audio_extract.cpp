@@ -1,0 +1,25 @@
+// The audio extractor's page: the bit rate row on the video tool base.
+#include "blocks/helpers.h"
+#include "tools/tools_video.h"
+#include "tools/tools_video/audio_extract_logic.h"
+#include "tools/tools_video/video_page.h"
+
+namespace tools_video {
+
+AudioExtract::AudioExtract() : VideoBase(button) {}
+
+void AudioExtract::build(const tk::Widget& p) {
+    helpers::header(p, name, audio_extract::DESCRIPTION);
+    base_ui(p);
+
+    auto r = helpers::row(options);
+    tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});
+    q = choice_box(r, audio_extract::QUALITIES, 7);
+}
+
+FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
+    const auto& all = audio_extract::QUALITIES;
+    return audio_extract::args(source, all[chosen(q, all.size())]);
+}
+
+}  // namespace tools_video
