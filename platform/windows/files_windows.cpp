@@ -21,7 +21,8 @@ void replace_file(const std::filesystem::path& path, const std::filesystem::path
                 throw win::last_error("cannot write " + win::path_utf8(tmp));
             done += wrote;
         }
-        if (!FlushFileBuffers(f.get())) throw win::last_error("cannot flush " + win::path_utf8(tmp));
+        if (!FlushFileBuffers(f.get()))
+            throw win::last_error("cannot flush " + win::path_utf8(tmp));
     }
     // One step, also when `path` exists; write-through so the new name is
     // on the disk when this returns. The app data folder is the user's own,

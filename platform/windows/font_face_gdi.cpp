@@ -44,7 +44,8 @@ std::wstring family_name(const std::filesystem::path& file) {
                 if (be16(d, r) != 3 || be16(d, r + 2) != 1 || be16(d, r + 6) != 1) continue;
                 const size_t len = be16(d, r + 8), off = strings + be16(d, r + 10);
                 std::wstring name;
-                for (size_t k = 0; k + 1 < len; k += 2) name += static_cast<wchar_t>(be16(d, off + k));
+                for (size_t k = 0; k + 1 < len; k += 2)
+                    name += static_cast<wchar_t>(be16(d, off + k));
                 if (be16(d, r + 4) == 0x409) return name;
                 if (any.empty()) any = name;
             }

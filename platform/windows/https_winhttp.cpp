@@ -2,6 +2,7 @@
 // redirects followed only to https, time-outs on connecting and on each
 // read, and the size cap counted while the body arrives.
 #include <windows.h>
+
 #include <wincrypt.h>
 #include <winhttp.h>
 
@@ -54,12 +55,12 @@ std::unique_ptr<void, StoreCloser> load_pem(const std::filesystem::path& file) {
         stop += end.size();
         const std::string one = pem.substr(at, stop - at);
         DWORD size = 0;
-        if (CryptStringToBinaryA(one.c_str(), static_cast<DWORD>(one.size()), CRYPT_STRING_BASE64HEADER,
-                                 nullptr, &size, nullptr, nullptr)) {
+        if (CryptStringToBinaryA(one.c_str(), static_cast<DWORD>(one.size()),
+                                 CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
             std::string der(size, '\0');
             if (CryptStringToBinaryA(one.c_str(), static_cast<DWORD>(one.size()),
-                                     CRYPT_STRING_BASE64HEADER,
-                                     reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr))
+                                     CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()),
+                                     &size, nullptr, nullptr))
                 CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING,
                                                  reinterpret_cast<const BYTE*>(der.data()), size,
                                                  CERT_STORE_ADD_ALWAYS, nullptr);
@@ -71,7 +72,8 @@ std::unique_ptr<void, StoreCloser> load_pem(const std::filesystem::path& file) {
 
 // The server's certificate checked against the extra certificates alone:
 // a chain up to one of them, valid now, for `host`.
-bool trusted_by_extra(HINTERNET request, const std::filesystem::path& extra, const std::wstring& host) {
+bool trusted_by_extra(HINTERNET request, const std::filesystem::path& extra,
+                      const std::wstring& host) {
     PCCERT_CONTEXT raw = nullptr;
     DWORD len = sizeof raw;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &raw, &len) || !raw)
@@ -105,7 +107,9 @@ bool trusted_by_extra(HINTERNET request, const std::filesystem::path& extra, con
            status.dwError == 0;
 }
 
-int clamp_ms(long ms) { return ms <= 0 ? 1 : (ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms)); }
+int clamp_ms(long ms) {
+    return ms <= 0 ? 1 : (ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms));
+}
 
 }  // namespace
 
@@ -142,9 +146,11 @@ std::optional<HttpsAnswer> https_get(const HttpsRequest& req) {
 #ifdef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
     protocols |= WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
 #endif
-    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                          sizeof protocols)) {
         protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-        WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+        WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                         sizeof protocols);
     }
 
     Internet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
@@ -157,8 +163,7 @@ std::optional<HttpsAnswer> https_get(const HttpsRequest& req) {
     bool sent = WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                    WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
                 WinHttpReceiveResponse(request.get(), nullptr);
-    if (!sent && !req.extra_ca_file.empty() &&
-        GetLastError() == ERROR_WINHTTP_SECURE_FAILURE) {
+    if (!sent && !req.extra_ca_file.empty() && GetLastError() == ERROR_WINHTTP_SECURE_FAILURE) {
         // A certificate the system does not know: allowed only when the
         // extra certificates vouch for it, checked by hand below. Only the
         // unknown-authority check is lifted; dates and names still count.

@@ -25,7 +25,8 @@ struct Pipe {
 Pipe make_pipe() {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE r = nullptr, w = nullptr;
-    if (!CreatePipe(&r, &w, &sa, 0)) throw ProcessError("pipe: " + win::last_error("").code().message());
+    if (!CreatePipe(&r, &w, &sa, 0))
+        throw ProcessError("pipe: " + win::last_error("").code().message());
     Pipe p{Handle(r), Handle(w)};
     SetHandleInformation(p.read.get(), HANDLE_FLAG_INHERIT, 0);
     return p;
@@ -44,9 +45,9 @@ Handle make_temp_file() {
     if (!GetTempPathW(MAX_PATH, dir) || !GetTempFileNameW(dir, L"qrn", 0, name))
         throw ProcessError("temporary file: " + win::last_error("").code().message());
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    Handle h(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                         nullptr));
+    Handle h(CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!h) throw ProcessError("temporary file: " + win::last_error("").code().message());
     return h;
 }
@@ -68,8 +69,8 @@ struct Started {
 
 // Starts argv suspended, puts it into `job` (when there is one) and lets it
 // run: nothing it starts can escape the job.
-Started create(const std::vector<std::string>& argv, HANDLE in, HANDLE out, HANDLE err,
-               DWORD flags, HANDLE job) {
+Started create(const std::vector<std::string>& argv, HANDLE in, HANDLE out, HANDLE err, DWORD flags,
+               HANDLE job) {
     if (argv.empty() || argv[0].empty()) throw ProcessError("no program to start");
     std::wstring line = win::command_line(argv);
     std::wstring program;
@@ -81,9 +82,9 @@ Started create(const std::vector<std::string>& argv, HANDLE in, HANDLE out, HAND
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
-    const BOOL ok = CreateProcessW(program.empty() ? nullptr : program.c_str(), line.data(), nullptr,
-                                   nullptr, TRUE, flags | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
-                                   nullptr, nullptr, &si, &pi);
+    const BOOL ok = CreateProcessW(
+        program.empty() ? nullptr : program.c_str(), line.data(), nullptr, nullptr, TRUE,
+        flags | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
     if (!ok)
         throw ProcessError("مقدرتش أشغّل " + argv[0] + ": " + win::last_error("").code().message());
     Handle thread(pi.hThread);
@@ -148,7 +149,8 @@ Child Child::start(const std::vector<std::string>& argv, ErrorSink err) {
     }
     Handle in = null_device(false);
     s->job = make_job();
-    Started st = create(argv, in.get(), out.write.get(), err_target, CREATE_NO_WINDOW, s->job.get());
+    Started st =
+        create(argv, in.get(), out.write.get(), err_target, CREATE_NO_WINDOW, s->job.get());
     s->process = std::move(st.process);
     s->pid = st.pid;
     s->out = std::move(out.read);

@@ -1,9 +1,8 @@
 // Explorer, the shell's default actions, elevation, the Recycle Bin and
 // the console, through the Windows shell.
-#include <windows.h>
-
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -30,7 +29,8 @@ std::filesystem::path path_of_uri(const std::string& uri) {
     if (rest.size() > 2 && rest[0] == '/' && rest[2] == ':') rest.remove_prefix(1);
     std::string bytes;
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 &&
+            hex(rest[i + 2]) >= 0) {
             bytes += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
             i += 2;
         } else {
@@ -80,7 +80,8 @@ bool start_elevated(const std::vector<std::string>& argv) {
     const std::wstring first = win::command_line({argv[0]});
     std::wstring params = line.size() > first.size() ? line.substr(first.size() + 1) : L"";
     return shell_ok(ShellExecuteW(nullptr, L"runas", win::wide(argv[0]).c_str(),
-                                  params.empty() ? nullptr : params.c_str(), nullptr, SW_SHOWNORMAL));
+                                  params.empty() ? nullptr : params.c_str(), nullptr,
+                                  SW_SHOWNORMAL));
 }
 
 std::string console_script(const std::string& cmd, bool keep_open) {
@@ -120,7 +121,8 @@ std::optional<std::filesystem::path> system_arabic_font(bool bold) {
     const std::filesystem::path fonts = std::filesystem::path(windir) / L"Fonts";
     // Segoe UI and Tahoma both carry Arabic letters.
     const wchar_t* names[] = {bold ? L"segoeuib.ttf" : L"segoeui.ttf",
-                              bold ? L"tahomabd.ttf" : L"tahoma.ttf", L"segoeui.ttf", L"tahoma.ttf"};
+                              bold ? L"tahomabd.ttf" : L"tahoma.ttf", L"segoeui.ttf",
+                              L"tahoma.ttf"};
     std::error_code ec;
     for (const wchar_t* n : names)
         if (std::filesystem::is_regular_file(fonts / n, ec)) return fonts / n;

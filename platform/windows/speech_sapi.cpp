@@ -6,6 +6,7 @@
 // queue; the running thread sees the flag within one wait and purges its
 // voice itself, so no COM object is ever called from a second thread.
 #include <windows.h>
+
 #include <sapi.h>
 
 #include <atomic>
@@ -20,7 +21,8 @@
 namespace platform {
 namespace {
 
-constexpr const wchar_t* VOICES_CATEGORY = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech\\Voices";
+constexpr const wchar_t* VOICES_CATEGORY =
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech\\Voices";
 // SPDFID_WaveFormatEx: the stream format is given by a WAVEFORMATEX.
 constexpr GUID WAVE_FORMAT_EX_ID = {
     0xc31adbae, 0x527f, 0x4ff5, {0xa2, 0x30, 0xf6, 0x2b, 0xb6, 0x1f, 0xf7, 0x0c}};

@@ -23,7 +23,9 @@ std::string utf8(std::wstring_view w) {
     return s;
 }
 
-std::string path_utf8(const std::filesystem::path& p) { return utf8(std::wstring_view(p.native())); }
+std::string path_utf8(const std::filesystem::path& p) {
+    return utf8(std::wstring_view(p.native()));
+}
 
 std::filesystem::path path(std::string_view s) { return std::filesystem::path(wide(s)); }
 
@@ -69,8 +71,8 @@ std::wstring command_line(const std::vector<std::string>& argv) {
     for (size_t i = 0; i < argv.size(); ++i) {
         if (i) line += L' ';
         line += raw ? wide(argv[i]) : quote_arg(wide(argv[i]));
-        if (i > 0 && is_cmd(argv[0]) && (argv[i] == "/c" || argv[i] == "/k" || argv[i] == "/C" ||
-                                         argv[i] == "/K"))
+        if (i > 0 && is_cmd(argv[0]) &&
+            (argv[i] == "/c" || argv[i] == "/k" || argv[i] == "/C" || argv[i] == "/K"))
             raw = true;
     }
     return line;

@@ -78,7 +78,8 @@ TEST(WinFiles, ReplaceWholeFile) {
     platform::replace_file(file, tmp, std::string(100000, 'x'));
     EXPECT_EQ(slurp(file), std::string(100000, 'x'));
     EXPECT_FALSE(fs::exists(tmp));
-    EXPECT_THROW(platform::replace_file(dir / "no" / "f", dir / "no" / "f.tmp", "x"), std::system_error);
+    EXPECT_THROW(platform::replace_file(dir / "no" / "f", dir / "no" / "f.tmp", "x"),
+                 std::system_error);
 }
 
 TEST(WinProcess, OutputsExitCodeAndMissingProgram) {
@@ -132,7 +133,7 @@ TEST(WinFont, MeasuresSystemFontAndRefusesOthers) {
     ASSERT_TRUE(file) << "no Segoe UI or Tahoma in the Fonts folder";
     auto face = platform::open_font(*file, 20);
     EXPECT_TRUE(face->has_glyph(U'A'));
-    EXPECT_TRUE(face->has_glyph(U'\u0628'));  // Arabic beh
+    EXPECT_TRUE(face->has_glyph(U'\u0628'));   // Arabic beh
     EXPECT_FALSE(face->has_glyph(U'\uE000'));  // private use
     EXPECT_GT(face->text_width("AAAA"), face->text_width("AA"));
     EXPECT_EQ(face->text_width(""), 0);

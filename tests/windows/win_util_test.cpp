@@ -1,11 +1,12 @@
 // Pure parts of the Windows backends: command-line quoting, the console
 // script, the SAPI rate scale and the Run value's command line.
+#include "platform/windows/win_util.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/autostart.h"
 #include "platform/shell.h"
 #include "platform/windows/sapi_rate.h"
-#include "platform/windows/win_util.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(SapiRate, ReaderSpeedsOnSapiScale) {
         int wpm, rate;
     };
     // The reader's slider runs from 79 (-8) over 175 (0) to 271 (8).
-    const Case cases[] = {{175, 0}, {187, 1},  {163, -1}, {79, -7},   {271, 4},  {525, 10},
+    const Case cases[] = {{175, 0},  {187, 1},   {163, -1}, {79, -7}, {271, 4}, {525, 10},
                           {58, -10}, {1000, 10}, {10, -10}, {0, -10}, {-5, -10}};
     for (const auto& c : cases) EXPECT_EQ(platform::win::sapi_rate(c.wpm), c.rate) << c.wpm;
     // Faster never maps to a lower rate.
@@ -71,8 +72,8 @@ TEST(SapiRate, ReaderSpeedsOnSapiScale) {
 }
 
 TEST(RunValue, ProgramQuotedArgumentsWhereNeeded) {
-    EXPECT_EQ(platform::command_line({"C:\\Program Files\\Zorvane\\PrayerTimes.exe", "--background",
-                                      "PrayerTimes"}),
+    EXPECT_EQ(platform::command_line(
+                  {"C:\\Program Files\\Zorvane\\PrayerTimes.exe", "--background", "PrayerTimes"}),
               "\"C:\\Program Files\\Zorvane\\PrayerTimes.exe\" --background PrayerTimes");
     EXPECT_EQ(platform::command_line({"C:\\z\\a.exe"}), "\"C:\\z\\a.exe\"");
     EXPECT_THROW(platform::command_line({}), std::system_error);
