@@ -1,10 +1,11 @@
 // HTTPS through WinHTTP: the system's certificate store and its checks,
 // redirects followed only to https, time-outs on connecting and on each
 // read, and the size cap counted while the body arrives.
-#include <windows.h>
-
+// clang-format off
+#include <windows.h>  // first: the other Windows headers need it
 #include <wincrypt.h>
 #include <winhttp.h>
+// clang-format on
 
 #include <fstream>
 #include <iterator>

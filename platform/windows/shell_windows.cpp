@@ -1,8 +1,10 @@
 // Explorer, the shell's default actions, elevation, the Recycle Bin and
 // the console, through the Windows shell.
+// clang-format off
+#include <windows.h>  // first: the other Windows headers need it
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstdlib>
 #include <stdexcept>

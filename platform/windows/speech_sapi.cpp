@@ -5,9 +5,10 @@
 // `run` makes its own SpVoice. `stop` only sets a flag and empties the
 // queue; the running thread sees the flag within one wait and purges its
 // voice itself, so no COM object is ever called from a second thread.
-#include <windows.h>
-
+// clang-format off
+#include <windows.h>  // first: the other Windows headers need it
 #include <sapi.h>
+// clang-format on
 
 #include <atomic>
 #include <deque>
