@@ -15,6 +15,17 @@ list(APPEND QRN_WIN_LOGIC_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/blocks/format_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/look/colour_maps_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/look/fonts_test.cpp)
+# A logic test that needs the POSIX test helpers (scratch folders, private
+# displays, child processes) stays Linux-only; the configure step says which.
+foreach(src ${QRN_WIN_LOGIC_TESTS})
+  file(STRINGS ${src} posix REGEX
+    "#include [<\"](unistd\\.h|spawn\\.h|signal\\.h|sys/|tests/support/(scratch|tk_env|private_display|sink_recorder)\\.h)")
+  if(posix)
+    list(REMOVE_ITEM QRN_WIN_LOGIC_TESTS ${src})
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    message(STATUS "Windows logic tests: ${rel} uses POSIX test helpers, left to Linux")
+  endif()
+endforeach()
 file(GLOB QRN_WIN_BACKEND_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
 
 foreach(t logic:QRN_WIN_LOGIC_TESTS backends:QRN_WIN_BACKEND_TESTS)
