@@ -34,4 +34,62 @@ class TextToSpeech {
     std::shared_ptr<Page> page_;
 };
 
+// Keeps the texts the user copies and puts any of them back on the
+// clipboard with a double click; a background copy records all day.
+class ClipboardHistory {
+  public:
+    static constexpr std::string_view product_id = "ClipboardHistory";
+    static constexpr std::string_view name = "سجل الحافظة";
+    static constexpr std::string_view category = CAT;
+
+    ClipboardHistory();
+    ~ClipboardHistory();
+    ClipboardHistory(const ClipboardHistory&) = delete;
+    ClipboardHistory& operator=(const ClipboardHistory&) = delete;
+
+    void build(const tk::Widget& p);
+    // The page's clipboard poll, every second from a second after build.
+    void start_capture();
+    // Rebuilds the table from the file.
+    void fill();
+    // Puts back the record of the row at height `y` of the table.
+    void restore(int y);
+    // Empties the history once the user says yes.
+    void clear();
+    static void background();
+
+    // The page's widgets and state (tools/tools_daily2/clipboard_history.cpp).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// Reminds the user to rest the eyes, drink water and move; its background
+// copy pops the reminders on time.
+class BreakReminder {
+  public:
+    static constexpr std::string_view product_id = "BreakReminder";
+    static constexpr std::string_view name = "راحة العين وشرب المية";
+    static constexpr std::string_view category = CAT;
+
+    BreakReminder();
+    ~BreakReminder();
+    BreakReminder(const BreakReminder&) = delete;
+    BreakReminder& operator=(const BreakReminder&) = delete;
+
+    void build(const tk::Widget& p);
+    // Writes the page's values to the settings file.
+    void save();
+    static void background();
+
+    // The page's widgets and values (tools/tools_daily2/break_reminder.cpp).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
 }  // namespace tools_daily2

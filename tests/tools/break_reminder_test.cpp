@@ -1,0 +1,132 @@
+// The break reminder page under Xvfb, and its background copy as a real
+// process.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "blocks/data_store.h"
+#include "platform/process.h"
+#include "tests/support/scratch_env.h"
+#include "tests/support/tk_env.h"
+#include "tools/tools_daily2.h"
+#include "tools/tools_daily2/break_reminder_logic.h"
+
+using tools_daily2::BreakReminder;
+namespace breaks = tools_daily2::breaks;
+
+namespace {
+
+const std::string PROGRAM = QRN_BUILD_DIR "/BreakReminder";
+
+void all_of(const tk::Widget& in, const std::string& type, std::vector<tk::Widget>& out) {
+    for (const auto& c : in.children()) {
+        if (c.type() == type) out.push_back(c);
+        all_of(c, type, out);
+    }
+}
+
+class BreakReminderPage : public ::testing::Test {
+  protected:
+    testing_support::ScratchEnv env;
+    tk::Widget frame;
+    std::unique_ptr<BreakReminder> tool;
+    std::vector<tk::Widget> spins, checks, buttons;
+
+    void SetUp() override { testing_support::start_tk(); }
+    void TearDown() override {
+        if (frame.valid() && frame.exists()) frame.destroy();
+        tool.reset();
+    }
+    void build() {
+        frame = tk::make(tk::Widget::root(), "ttk::frame");
+        frame.pack();
+        tool = std::make_unique<BreakReminder>();
+        tool->build(frame);
+        all_of(frame, "ttk::spinbox", spins);
+        all_of(frame, "ttk::checkbutton", checks);
+        all_of(frame, "ttk::button", buttons);
+        ASSERT_EQ(spins.size(), 3u);
+        ASSERT_EQ(checks.size(), 4u);  // three reminders, then the autostart box
+    }
+    std::string shown(size_t i) { return spins[i].call({"get"}).str(); }
+    bool ticked(size_t i) { return checks[i].call({"instate", "selected"}).str() == "1"; }
+    void type(size_t i, const std::string& text) {
+        spins[i].call({"delete", 0, "end"});
+        spins[i].call({"insert", 0, text});
+    }
+    tk::Widget save_button() {
+        for (const auto& b : buttons)
+            if (b.cget("-text") == "احفظ") return b;
+        return {};
+    }
+    std::string status() {
+        std::vector<tk::Widget> labels;
+        all_of(frame, "ttk::label", labels);
+        return labels.back().cget("-text");
+    }
+};
+
+TEST_F(BreakReminderPage, ShowsDefaultsWithoutAFile) {
+    build();
+    EXPECT_EQ(shown(0), "20");
+    EXPECT_EQ(shown(1), "60");
+    EXPECT_EQ(shown(2), "90");
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(ticked(i));
+    EXPECT_EQ(status(), "");
+    // Nothing is written until the user saves.
+    EXPECT_FALSE(std::filesystem::exists(env.data_dir() / "breaks.json"));
+}
+
+TEST_F(BreakReminderPage, ShowsSavedMembersAndDefaultsForTheRest) {
+    helpers::save_json("breaks.json", {{"water", 45}, {"move_on", false}, {"eye", "oops"}});
+    build();
+    EXPECT_EQ(shown(0), "20");
+    EXPECT_EQ(shown(1), "45");
+    EXPECT_EQ(shown(2), "90");
+    EXPECT_TRUE(ticked(0));
+    EXPECT_TRUE(ticked(1));
+    EXPECT_FALSE(ticked(2));
+}
+
+TEST_F(BreakReminderPage, SavesTypedValuesInOrder) {
+    build();
+    type(0, "1,20");
+    type(1, "7.9");
+    type(2, "letters");
+    checks[1].call({"invoke"});
+    auto save = save_button();
+    ASSERT_TRUE(save.valid());
+    save.call({"invoke"});
+    EXPECT_EQ(testing_support::read_bytes(env.data_dir() / "breaks.json"),
+              "{\r\n \"eye\": 120,\r\n \"water\": 7,\r\n \"move\": 90,\r\n \"eye_on\": true,\r\n"
+              " \"water_on\": false,\r\n \"move_on\": true\r\n}");
+    EXPECT_EQ(status(), breaks::SAVED);
+
+    // Outside the spin box's range, typed values are held to it.
+    type(0, "1000");
+    type(1, "2");
+    save.call({"invoke"});
+    auto saved = helpers::load_json("breaks.json", nullptr);
+    EXPECT_EQ(saved["eye"], 240);
+    EXPECT_EQ(saved["water"], 5);
+    EXPECT_EQ(shown(0), "240");
+}
+
+TEST(BreakReminderProcess, OneBackgroundCopyRuns) {
+    testing_support::ScratchEnv env;
+    auto first = platform::Child::start({PROGRAM, "--background", "BreakReminder"});
+    // The first copy stays up; a second one finds the job taken and ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto second = platform::run({PROGRAM, "--background", "BreakReminder"}, 20.0);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(::kill(first.pid(), 0), 0);
+    first.kill_group();
+    first.wait();
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include "tools/tools_daily2/clipboard_history_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "blocks/data_store.h"
+#include "tests/support/scratch_env.h"
+
+namespace {
+
+using namespace tools_daily2::clipboard;
+using testing_support::ScratchEnv;
+
+Moment at(long long ms, std::string hhmm = "09:30") { return {ms, std::move(hhmm)}; }
+
+std::string repeat(std::string_view s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+struct PasswordCase {
+    std::string text;
+    bool password;
+};
+
+TEST(ClipboardHistoryLogic, PasswordLikeTexts) {
+    const std::vector<PasswordCase> cases = {
+        {"Secret#2024x", true},    // 12: upper, digit, punctuation
+        {"Secret #2024x", false},  // a space inside
+        {"Secret2024xy", false},   // no punctuation
+        {"secret#2024x", false},   // no upper-case letter
+        {"Secret#xxxxx", false},   // no digit
+        {"Secret#2024x\n", true},  // surrounding white space is trimmed
+        {"  \tSecret#2024x \r\n", true},
+        {"Sec#2024\nxyz", false},          // a line feed inside
+        {"Secret\t2024x", true},           // a tab is neither letter nor digit
+        {"Ab#" + repeat("1", 6), false},   // 9 characters
+        {"Ab#" + repeat("1", 7), true},    // 10
+        {"Ab#" + repeat("1", 37), true},   // 40
+        {"Ab#" + repeat("1", 38), false},  // 41
+        {"Secret#٢٠٢٤x", true},            // Arabic-Indic digits are digits
+        {"سرّي#2024كلمة", false},           // Arabic letters have no case
+        {"سرّي#2024كلمةA", true},
+        {"ÄBCdef😀1234", true},  // an emoji is neither letter nor digit
+        {"ÉCOLE-2024ab", true},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(looks_like_password(c.text), c.password) << "[" << c.text << "]";
+}
+
+struct JudgeCase {
+    std::string text;
+    std::vector<std::string> history;
+    Verdict verdict;
+};
+
+TEST(ClipboardHistoryLogic, WhatIsRecorded) {
+    const std::vector<JudgeCase> cases = {
+        {"A", {}, Verdict::Record},
+        {"A", {"A"}, Verdict::SameAsNewest},
+        {"A", {"A", "B"}, Verdict::Record},  // only the newest is compared
+        {"A ", {"A"}, Verdict::Record},      // compared exactly, untrimmed
+        {repeat("x", 5000), {}, Verdict::Record},
+        {repeat("x", 5001), {}, Verdict::TooLong},
+        {repeat("ع", 5000), {}, Verdict::Record},  // characters, not bytes
+        {repeat("😀", 5001), {}, Verdict::TooLong},
+        {"Secret#2024x", {}, Verdict::Password},
+        {"bad \xff byte", {}, Verdict::NotText},
+    };
+    for (const auto& c : cases) {
+        History h;
+        for (const auto& t : c.history) h.push_back({1, "00:00", t});
+        EXPECT_EQ(judge(c.text, h), c.verdict) << c.text.substr(0, 20);
+    }
+}
+
+TEST(ClipboardHistoryLogic, IdsAreTheMomentModuloABillion) {
+    EXPECT_EQ(clip_id(1'700'000'123'456), 123456);
+    EXPECT_EQ(clip_id(999'999'999), 999'999'999);
+    EXPECT_EQ(clip_id(1'000'000'000), 0);
+}
+
+TEST(ClipboardHistoryLogic, TheFiveHundredAndFirstPushesTheOldestOut) {
+    History h;
+    for (int i = 0; i < 501; ++i)
+        ASSERT_EQ(append_clip(h, "t" + std::to_string(i), at(1000 + i)), Verdict::Record);
+    ASSERT_EQ(h.size(), 500u);
+    EXPECT_EQ(h.front().text, "t1");
+    EXPECT_EQ(h.back().text, "t500");
+    EXPECT_EQ(h.back().id, 1500);
+
+    auto rows = rows_for(h);
+    ASSERT_EQ(rows.size(), 300u);
+    EXPECT_EQ(rows.front().text, "t500");  // newest at the top
+    EXPECT_EQ(rows.back().text, "t201");
+    EXPECT_EQ(rows.front().iid, "1500");
+}
+
+TEST(ClipboardHistoryLogic, Previews) {
+    EXPECT_EQ(preview("ab\ncd"), "ab ⏎ cd");
+    EXPECT_EQ(preview(repeat("ع", 200)), repeat("ع", 120));
+    // The line feed is replaced before the cut and takes three places.
+    EXPECT_EQ(preview(repeat("a", 118) + "\nbbb"), repeat("a", 118) + " ⏎");
+    EXPECT_EQ(preview("\n"), " ⏎ ");
+}
+
+TEST(ClipboardHistoryLogic, RowsSharingAnIdStayApartAndFindTheirOwnRecord) {
+    History h = {{7, "10:00", "first"},
+                 {8, "10:01", "other"},
+                 {7, "10:02", "second"},
+                 {7, "10:03", "third"}};
+    auto rows = rows_for(h);
+    std::vector<std::string> iids;
+    for (const auto& r : rows) iids.push_back(r.iid);
+    EXPECT_EQ(iids, (std::vector<std::string>{"7", "7#2", "8", "7#3"}));
+    for (const auto& r : rows) {
+        const Clip* c = find_clip(h, r.id, r.text);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->text, r.text);
+    }
+    EXPECT_EQ(find_clip(History{}, 7, "first"), nullptr);
+}
+
+TEST(ClipboardHistoryLogic, PollsOfferOnlyNewNonEmptyTexts) {
+    EXPECT_TRUE(is_new_copy("a", ""));
+    EXPECT_TRUE(is_new_copy("b", "a"));
+    EXPECT_FALSE(is_new_copy("a", "a"));
+    EXPECT_FALSE(is_new_copy("", "a"));  // a failed read changes nothing
+}
+
+// ---- the file ----
+
+TEST(ClipboardHistoryLogic, FileTextIsTheDataStoresFormat) {
+    History h = {{123456, "09:05", "ab\ncd"},
+                 {0, "23:59", std::string("nul\0inside", 10)},
+                 {999999999, "00:00", "مرحبا 😀 \"quoted\" back\\slash \t\r\x01\x1f\x7f /"}};
+    helpers::Json j = helpers::Json::array();
+    for (const auto& c : h) j.push_back({{"id", c.id}, {"time", c.time}, {"text", c.text}});
+    EXPECT_EQ(history_text(h), helpers::json_text(j));
+    EXPECT_EQ(history_text({}), "[]");
+    EXPECT_EQ(parse_history(history_text(h)), h);
+}
+
+struct FileCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> texts;
+};
+
+TEST(ClipboardHistoryLogic, ReadsWhatItCanOfAnyFile) {
+    const std::string deep = repeat("[", 300) + repeat("]", 300);
+    const std::vector<FileCase> cases = {
+        {"empty file", "", {}},
+        {"not JSON", "{oops", {}},
+        {"an object", R"({"id": 1, "time": "a", "text": "x"})", {}},
+        {"a text", R"("x")", {}},
+        {"empty array", "[]", {}},
+        {"good", R"([{"id": 1, "time": "10:00", "text": "a"}])", {"a"}},
+        {"members missing or mistyped, neighbours kept",
+         R"([{"id": 1, "time": "10:00", "text": "a"}, {"id": 2, "text": "no time"},
+             {"id": "3", "time": "10:00", "text": "id as text"},
+             {"id": 1.5, "time": "10:00", "text": "fractional id"},
+             {"id": 4, "time": 10, "text": "time as number"},
+             {"id": 5, "time": "10:00", "text": null}, 7, "x", null, [1, {"a": [true]}],
+             {"id": 6, "time": "10:00", "text": "b", "extra": {"deep": [1, 2]}}])",
+         {"a", "b"}},
+        {"escapes",
+         R"([{"id": 1, "time": "x", "text": "\u0000\u00e9\ud83d\ude00\n\"\\\/"}])",
+         {std::string("\0é😀\n\"\\/", 11)}},
+        {"lone surrogate", R"([{"id": 1, "time": "x", "text": "\ud83d"}])", {}},
+        {"raw control character", "[{\"id\": 1, \"time\": \"x\", \"text\": \"a\tb\"}]", {}},
+        {"not UTF-8", "[{\"id\": 1, \"time\": \"x\", \"text\": \"\xc3\x28\"}]", {}},
+        {"trailing garbage", R"([{"id": 1, "time": "x", "text": "a"}] x)", {}},
+        {"too deep", "[" + deep + "]", {}},
+        {"deep but fine", R"([[[[{"a": 1}]]], {"id": 1, "time": "x", "text": "a"}])", {"a"}},
+        {"later duplicate member wins",
+         R"([{"id": 1, "time": "x", "text": "old", "text": "new"}])",
+         {"new"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts;
+        for (const auto& clip : parse_history(c.bytes)) texts.push_back(clip.text);
+        EXPECT_EQ(texts, c.texts) << c.name;
+    }
+}
+
+class ClipboardHistoryFile : public ::testing::Test {
+  protected:
+    ScratchEnv env;
+    std::filesystem::path file() const { return env.data_dir() / "clipboard.json"; }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& c : read_history()) out.push_back(c.text);
+        return out;
+    }
+};
+
+TEST_F(ClipboardHistoryFile, ABAIsThreeRecordsAndAATwiceIsOne) {
+    EXPECT_EQ(add_clip("A", at(1'700'000'123'456, "14:05")), Verdict::Record);
+    EXPECT_EQ(add_clip("A", at(1'700'000'124'000)), Verdict::SameAsNewest);
+    EXPECT_EQ(add_clip("B", at(1'700'000'125'000)), Verdict::Record);
+    EXPECT_EQ(add_clip("A", at(1'700'000'126'000)), Verdict::Record);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"A", "B", "A"}));
+    auto h = read_history();
+    EXPECT_EQ(h[0].id, 123456);
+    EXPECT_EQ(h[0].time, "14:05");
+    // The file is the data store's format, readable by its reader too.
+    auto j = helpers::load_json("clipboard.json", nullptr);
+    ASSERT_TRUE(j.is_array());
+    EXPECT_EQ(j[0].dump(), R"({"id":123456,"time":"14:05","text":"A"})");
+}
+
+TEST_F(ClipboardHistoryFile, RefusedTextsLeaveNoFile) {
+    EXPECT_EQ(add_clip(repeat("x", 5001)), Verdict::TooLong);
+    EXPECT_EQ(add_clip("Secret#2024x\n"), Verdict::Password);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_TRUE(read_history().empty());
+}
+
+TEST_F(ClipboardHistoryFile, UnreadableFilesStartAfreshAndBadRecordsGo) {
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(file(), "not json at all");
+    EXPECT_TRUE(read_history().empty());
+    EXPECT_EQ(add_clip("A"), Verdict::Record);
+    EXPECT_EQ(texts(), std::vector<std::string>{"A"});
+
+    testing_support::write_bytes(
+        file(), R"([{"id": 1, "time": "10:00", "text": "kept"}, {"text": "half"}, 3,
+                   {"id": 2, "time": "10:01", "text": "مرحبا\u0000😀"}])");
+    EXPECT_EQ(add_clip("new"), Verdict::Record);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"kept", std::string("مرحبا\0😀", 15), "new"}));
+}
+
+TEST_F(ClipboardHistoryFile, AFiftyMegabyteFileKeepsItsNewestValidRecords) {
+    // 50 MB of records with long Arabic and emoji lines and junk between.
+    std::string big = "[";
+    const std::string line = repeat("سطر طويل 😀 ", 400);  // about 7,600 bytes
+    int n = 0;
+    while (big.size() < 50u << 20) {
+        big += R"({"id": )" + std::to_string(n) + R"(, "time": "10:00", "text": ")" + line +
+               std::to_string(n) + R"("}, {"junk": [1, 2, {"x": null}]}, )";
+        ++n;
+    }
+    big += R"({"id": 1, "time": "10:00", "text": "last"}])";
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(file(), big);
+
+    auto h = read_history();
+    ASSERT_EQ(h.size(), static_cast<size_t>(n) + 1);
+    EXPECT_EQ(h.back().text, "last");
+
+    EXPECT_EQ(add_clip("A"), Verdict::Record);
+    auto after = read_history();
+    ASSERT_EQ(after.size(), 500u);
+    EXPECT_EQ(after[497].text, line + std::to_string(n - 1));
+    EXPECT_EQ(after[498].text, "last");
+    EXPECT_EQ(after[499].text, "A");
+}
+
+TEST_F(ClipboardHistoryFile, ClearingLeavesAnEmptyArray) {
+    add_clip("A");
+    clear_history();
+    EXPECT_EQ(testing_support::read_bytes(file()), "[]");
+    EXPECT_TRUE(read_history().empty());
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The break reminder page and its background copy.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "blocks/background.h"
+#include "blocks/data_store.h"
+#include "blocks/helpers.h"
+#include "tools/tools_daily2.h"
+#include "tools/tools_daily2/break_reminder_logic.h"
+
+namespace tools_daily2 {
+
+using namespace breaks;
+
+namespace {
+
+constexpr std::string_view DESCRIPTION =
+    "قاعد على الكمبيوتر ساعات؟ الأداة تفكّرك كل فترة تبصّ بعيد عشان عينك ترتاح، وتشرب مية، "
+    "وتقوم تتمشى شوية. خليها في الخلفية.";
+constexpr std::string_view AUTOSTART = "  شغّل التذكيرات في الخلفية مع فتح الويندوز";
+constexpr std::string_view NOT_SAVED =
+    "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
+
+Settings read_settings() {
+    return settings_from(helpers::load_json(FILE_NAME, nlohmann::ordered_json::object()));
+}
+
+// Minutes as the spin box shows them: whole numbers without a fraction.
+std::string minutes_text(double m) {
+    if (m == std::trunc(m) && std::fabs(m) < 1e15) return std::to_string(static_cast<long long>(m));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", m);
+    return buf;
+}
+
+double seconds_now() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void check(const tk::Widget& root, std::shared_ptr<LastPopped> last) {
+    for (std::size_t i : due(read_settings(), *last, seconds_now())) {
+        const Reminder& r = REMINDERS[i];
+        helpers::toast(root, r.title, r.message, TOAST_SECONDS, TOAST_COLOR);
+    }
+    tk::after(root, CHECK_MS, [root, last] { check(root, last); });
+}
+
+}  // namespace
+
+struct BreakReminder::Page {
+    std::array<std::unique_ptr<tk::Var>, COUNT> on;
+    std::array<std::unique_ptr<tk::Var>, COUNT> minutes;
+    tk::Widget status;
+
+    void save() {
+        std::array<int, COUNT> m{};
+        std::array<bool, COUNT> o{};
+        for (std::size_t i = 0; i < COUNT; ++i) {
+            m[i] = minutes_from_text(minutes[i]->get(), REMINDERS[i].default_minutes);
+            o[i] = on[i]->get() == "1";
+            // The box shows what was saved.
+            minutes[i]->set(std::to_string(m[i]));
+        }
+        try {
+            helpers::save_json(FILE_NAME, settings_json(m, o));
+        } catch (const std::exception&) {
+            status.configure({{"-text", NOT_SAVED}, {"-foreground", "#dc2626"}});
+            return;
+        }
+        status.configure({{"-text", SAVED}, {"-foreground", SAVED_COLOR}});
+    }
+};
+
+BreakReminder::BreakReminder() : page_(std::make_shared<Page>()) {}
+BreakReminder::~BreakReminder() = default;
+
+void BreakReminder::build(const tk::Widget& p) {
+    auto pg = page_;
+    const Settings s = read_settings();
+    helpers::header(p, name, DESCRIPTION);
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        pg->on[i] = std::make_unique<tk::Var>(s[i].on ? "1" : "0");
+        pg->minutes[i] = std::make_unique<tk::Var>(minutes_text(s[i].minutes));
+        auto r = helpers::row(p);
+        tk::make(r, "ttk::checkbutton",
+                 {{"-variable", pg->on[i]->name()}, {"-onvalue", "1"}, {"-offvalue", "0"}})
+            .pack({{"-side", "right"}});
+        tk::make(r, "ttk::label", {{"-text", REMINDERS[i].label}}).pack({{"-side", "right"}});
+        tk::make(r, "ttk::spinbox",
+                 {{"-from", MIN_MINUTES},
+                  {"-to", MAX_MINUTES},
+                  {"-width", 5},
+                  {"-textvariable", pg->minutes[i]->name()}})
+            .pack({{"-side", "right"}, {"-padx", 6}});
+        tk::make(r, "ttk::label", {{"-text", "دقيقة"}}).pack({{"-side", "right"}});
+    }
+    tk::make(p, "ttk::button",
+             {{"-text", "احفظ"},
+              {"-style", "Accent.TButton"},
+              {"-command", tk::command(p, [pg] { pg->save(); })}})
+        .pack({{"-anchor", "e"}, {"-pady", 8}});
+    helpers::autostart_box(p, product_id, AUTOSTART);
+    pg->status = helpers::status_line(p);
+}
+
+void BreakReminder::save() { page_->save(); }
+
+void BreakReminder::background() {
+    if (!helpers::single_instance("breaks")) return;
+    auto root = helpers::background_root();
+    check(root, std::make_shared<LastPopped>(started_at(seconds_now())));
+    tk::mainloop();
+}
+
+}  // namespace tools_daily2

@@ -1,0 +1,207 @@
+#include "tools/tools_daily2/clipboard_history_logic.h"
+
+#include <unicode/uchar.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+#include "blocks/data_store.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "text/utext.h"
+
+namespace tools_daily2::clipboard {
+
+Moment now() {
+    using namespace std::chrono;
+    Moment m;
+    m.epoch_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    std::time_t t = static_cast<std::time_t>(m.epoch_ms / 1000);
+    char buf[8] = {};
+    // Only the UI thread records, so localtime's shared buffer is safe.
+    if (std::tm* local = std::localtime(&t)) std::strftime(buf, sizeof buf, "%H:%M", local);
+    m.hhmm = buf;
+    return m;
+}
+
+// ---- rules ----
+
+namespace {
+
+bool is_digit(char32_t c) {
+    // Decimal digits of every script, and the other digits Unicode counts
+    // (superscripts, circled digits).
+    auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
+    return type == U_NT_DECIMAL || type == U_NT_DIGIT;
+}
+
+}  // namespace
+
+bool looks_like_password(std::string_view text) {
+    const std::string t = utext::strip(text);
+    const std::size_t n = utext::length(t);
+    if (n < 10 || n > 40) return false;
+    bool digit = false, upper = false, other = false;
+    for (std::size_t i = 0; i < t.size();) {
+        char32_t c = utext::next(t, i);
+        if (c == U' ' || c == U'\n') return false;
+        const auto u = static_cast<UChar32>(c);
+        const bool d = is_digit(c);
+        digit = digit || d;
+        upper = upper || u_isUUppercase(u);
+        other = other || (!d && !u_isalpha(u));
+    }
+    return digit && upper && other;
+}
+
+long long clip_id(long long epoch_ms) {
+    long long id = epoch_ms % ID_MODULUS;
+    return id < 0 ? id + ID_MODULUS : id;
+}
+
+Verdict judge(std::string_view text, const History& h) {
+    if (!valid_utf8(text)) return Verdict::NotText;
+    if (utext::length(text) > MAX_CHARS) return Verdict::TooLong;
+    if (looks_like_password(text)) return Verdict::Password;
+    // Only the newest record counts: copying A, B, A keeps three.
+    if (!h.empty() && h.back().text == text) return Verdict::SameAsNewest;
+    return Verdict::Record;
+}
+
+Verdict append_clip(History& h, std::string_view text, const Moment& at) {
+    Verdict v = judge(text, h);
+    if (v != Verdict::Record) return v;
+    h.push_back({clip_id(at.epoch_ms), at.hhmm, std::string(text)});
+    if (h.size() > KEEP) h.erase(h.begin(), h.end() - static_cast<std::ptrdiff_t>(KEEP));
+    return v;
+}
+
+bool is_new_copy(std::string_view text, std::string_view last_seen) {
+    return !text.empty() && text != last_seen;
+}
+
+std::string preview(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += " \u23CE ";
+        else
+            out += c;
+    }
+    return utext::prefix(out, PREVIEW_CHARS);
+}
+
+std::vector<Row> rows_for(const History& h) {
+    std::vector<Row> rows;
+    const std::size_t first = h.size() > SHOWN ? h.size() - SHOWN : 0;
+    std::vector<std::pair<long long, int>> seen;  // id, rows so far
+    for (std::size_t i = h.size(); i-- > first;) {
+        const Clip& c = h[i];
+        Row r{std::to_string(c.id), c.time, preview(c.text), c.id, c.text};
+        int count = 1;
+        for (auto& [id, n] : seen)
+            if (id == c.id) count = ++n;
+        if (count == 1)
+            seen.emplace_back(c.id, 1);
+        else
+            r.iid += "#" + std::to_string(count);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+const Clip* find_clip(const History& h, long long id, std::string_view text) {
+    for (const Clip& c : h)
+        if (c.id == id && c.text == text) return &c;
+    return nullptr;
+}
+
+// ---- the file ----
+
+namespace {
+
+std::filesystem::path with_suffix(std::filesystem::path p, const char* suffix) {
+    p += suffix;
+    return p;
+}
+
+// The file's bytes and the new text are a few megabytes at a full
+// history; buffers kept between recordings spare a page fault per page at
+// every new copy. Ones grown by an outsized file are let go.
+thread_local std::string t_bytes, t_text;
+constexpr std::size_t KEEP_BUFFER = 32u << 20;
+
+void release_if_outsized(std::string& buffer) {
+    if (buffer.capacity() > KEEP_BUFFER) std::string().swap(buffer);
+}
+
+// The whole file in `bytes`; empty when it is missing, not a plain file,
+// unreadable or past MAX_FILE_BYTES.
+void read_bytes(const std::filesystem::path& file, std::string& bytes) {
+    bytes.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > MAX_FILE_BYTES) return;
+    std::ifstream in(file, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+}
+
+std::atomic<std::size_t> g_writes{0};
+
+void write_history(const std::filesystem::path& file, const History& h) {
+    history_text(h, t_text);
+    platform::replace_file(file, with_suffix(file, ".tmp"), t_text);
+    release_if_outsized(t_text);
+    ++g_writes;
+}
+
+}  // namespace
+
+History read_history(const std::filesystem::path& file) {
+    read_bytes(file, t_bytes);
+    History h = parse_history(t_bytes);
+    release_if_outsized(t_bytes);
+    return h;
+}
+
+History read_history() {
+    try {
+        return read_history(helpers::data_path(FILE_NAME));
+    } catch (const std::system_error&) {
+        return {};  // no data folder: nothing recorded yet
+    }
+}
+
+Verdict add_clip(std::string_view text, const Moment& at) {
+    // The cheap refusals first, without touching the file.
+    Verdict v = judge(text, {});
+    if (v != Verdict::Record) return v;
+    const auto file = helpers::data_path(FILE_NAME);
+    // The page and the background copy may record at the same moment;
+    // each reads, appends and writes under the lock, so neither works from
+    // content the other is about to replace.
+    platform::FileLock lock(with_suffix(file, ".lock"));
+    History h = read_history(file);
+    v = append_clip(h, text, at);
+    if (v == Verdict::Record) write_history(file, h);
+    return v;
+}
+
+Verdict add_clip(std::string_view text) { return add_clip(text, now()); }
+
+std::size_t history_writes() { return g_writes; }
+
+void clear_history() {
+    const auto file = helpers::data_path(FILE_NAME);
+    platform::FileLock lock(with_suffix(file, ".lock"));
+    write_history(file, {});
+}
+
+}  // namespace tools_daily2::clipboard

@@ -1,0 +1,102 @@
+// The clipboard history's records, its file and its rules, apart from any
+// widget: which copies are kept, how the file reads and writes, what a row
+// of the table shows.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools_daily2::clipboard {
+
+inline constexpr std::string_view FILE_NAME = "clipboard.json";
+inline constexpr std::size_t MAX_CHARS = 5000;  // longer copies are never kept
+inline constexpr std::size_t KEEP = 500;        // records the file holds at most
+inline constexpr std::size_t SHOWN = 300;       // newest records the table shows
+inline constexpr std::size_t PREVIEW_CHARS = 120;
+inline constexpr long long ID_MODULUS = 1'000'000'000;
+// Files past this size are not read at all (ours stay under 16 MB).
+inline constexpr std::size_t MAX_FILE_BYTES = 256u << 20;
+
+// One record: when it was copied and what.
+struct Clip {
+    long long id = 0;  // milliseconds since 1970 at recording, modulo ID_MODULUS
+    std::string time;  // local "%H:%M"
+    std::string text;  // exactly as copied
+    bool operator==(const Clip&) const = default;
+};
+using History = std::vector<Clip>;  // oldest first
+
+// A moment of recording: the clock's milliseconds since 1970 (UTC) and the
+// local time of day as "%H:%M".
+struct Moment {
+    long long epoch_ms = 0;
+    std::string hhmm;
+};
+Moment now();
+
+// True when the text, trimmed of white space at both ends, is 10 to 40
+// characters without a space or line feed and has a digit, an upper-case
+// letter and a character that is neither letter nor digit (Unicode
+// classes: Arabic-Indic digits count as digits; Arabic letters have no
+// case).
+bool looks_like_password(std::string_view text);
+
+long long clip_id(long long epoch_ms);
+
+// The records a history file holds, oldest first. A file that is not JSON
+// or not an array holds none; elements that are not records of an integer
+// "id", a text "time" and a text "text" are skipped, and the records
+// around them kept. Nesting deeper than 200 levels counts as not JSON.
+History parse_history(std::string_view bytes);
+// The file's text for `h`, in the tool data store's format.
+// Throws std::invalid_argument for a text that is not UTF-8.
+std::string history_text(const History& h);
+// The same into `out`, whose storage is reused.
+void history_text(const History& h, std::string& out);
+bool valid_utf8(std::string_view s);
+
+// Why add_clip keeps a copy out, if it does.
+enum class Verdict { Record, TooLong, Password, SameAsNewest, NotText };
+Verdict judge(std::string_view text, const History& h);
+// Appends the copy when judge says Record, keeping the newest KEEP.
+Verdict append_clip(History& h, std::string_view text, const Moment& at);
+
+// Whether a poll that read `text` offers it to add_clip: not empty and not
+// what this reader saw last.
+bool is_new_copy(std::string_view text, std::string_view last_seen);
+
+// The table's rows: the newest SHOWN records, newest first. Each row's
+// identifier is the record's id; a later row whose record shares an id
+// with an earlier one gets "#" and its count appended, so every row is
+// its own.
+struct Row {
+    std::string iid;
+    std::string time;
+    std::string preview;
+    long long id = 0;
+    std::string text;
+};
+std::vector<Row> rows_for(const History& h);
+// Line feeds shown as " ⏎ ", then cut to PREVIEW_CHARS characters.
+std::string preview(std::string_view text);
+// The record a row stands for: the oldest one with its id and text.
+const Clip* find_clip(const History& h, long long id, std::string_view text);
+
+// ---- the history file ----
+// Records `text` unless judge refuses it, under the history's lock, reading
+// the file afresh; returns the verdict. Throws std::system_error when the
+// file cannot be locked or written (the file then keeps its content).
+Verdict add_clip(std::string_view text, const Moment& at);
+Verdict add_clip(std::string_view text);
+// The records in the file; none when it is missing or unreadable.
+History read_history();
+History read_history(const std::filesystem::path& file);
+// Empties the history. Throws std::system_error like add_clip.
+void clear_history();
+// How many times this process has written the history file.
+std::size_t history_writes();
+
+}  // namespace tools_daily2::clipboard
