@@ -13,7 +13,7 @@
 
 #include "platform/process.h"
 #include "platform/speech.h"
-#include "tools/tools_daily2/speech_file.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_video.h"
 
 namespace {
@@ -54,6 +54,12 @@ std::shared_ptr<platform::SpeechEngine> engine() {
     return e;
 }
 
+void save(const std::string& text, const std::string& path) {
+    helpers::BgControl control;
+    std::atomic<tools_daily2::speech_file::Step> step;
+    tools_daily2::speech_file::write(*engine(), text, path, control, step);
+}
+
 void espeak_wav(const std::string& text, const fs::path& wav) {
     auto out = platform::run(
         {"espeak-ng", "-v", VOICE, "-s", std::to_string(RATE), "-w", wav.string(), text});
@@ -63,7 +69,7 @@ void espeak_wav(const std::string& text, const fs::path& wav) {
 void BM_SaveWav(benchmark::State& state) {
     const auto text = arabic_text();
     const auto path = (out_dir() / "saved.wav").string();
-    for (auto _ : state) tools_daily2::speech_file::write(*engine(), text, path);
+    for (auto _ : state) save(text, path);
 }
 BENCHMARK(BM_SaveWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -77,7 +83,7 @@ BENCHMARK(BM_EspeakWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveMp3(benchmark::State& state) {
     const auto text = arabic_text();
     const auto path = (out_dir() / "saved.mp3").string();
-    for (auto _ : state) tools_daily2::speech_file::write(*engine(), text, path);
+    for (auto _ : state) save(text, path);
 }
 BENCHMARK(BM_SaveMp3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -66,7 +66,7 @@ Point toast_position(int screen_w, int screen_h, int w, int h);
 
 // A borderless, always-on-top popup at the bottom right of the screen with
 // a title and a message; a click on it closes it, and so does the end of
-// `seconds`. Rings the bell. Returns the popup.
+// `seconds`. Plays the desktop's notification sound. Returns the popup.
 tk::Widget toast(const tk::Widget& root, std::string_view title, std::string_view msg,
                  int seconds = 8, std::string_view color = "#1e3a8a");
 

@@ -32,6 +32,13 @@ enum class ErrorSink {
     temp_file,  // an unnamed temporary file, read once by `error_file_text`
 };
 
+// What becomes of a child when the thread that started it ends before it
+// (the program closed, or killed, midway).
+enum class Orphan {
+    lives_on,  // it runs on to its own end
+    killed,    // it is killed then: work whose result no one can collect
+};
+
 struct Output {
     int status = 0;   // exit code; 128 + signal number when a signal ended it
     std::string out;  // standard output, raw bytes
@@ -43,7 +50,8 @@ struct Output {
 class Child {
   public:
     // argv[0] is looked up in PATH when it holds no "/". Throws ProcessError.
-    static Child start(const std::vector<std::string>& argv, ErrorSink err = ErrorSink::pipe);
+    static Child start(const std::vector<std::string>& argv, ErrorSink err = ErrorSink::pipe,
+                       Orphan orphan = Orphan::lives_on);
 
     Child(Child&&) noexcept;
     Child& operator=(Child&&) noexcept;

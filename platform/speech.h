@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -15,6 +17,28 @@ class SpeechError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The WAV file of a file output could not be made or written; `code`
+// tells why (no space, no access, ...).
+class WavWriteError : public SpeechError {
+  public:
+    WavWriteError(const std::string& what, std::error_code why)
+        : SpeechError(what + ": " + why.message()), code(why) {}
+    std::error_code code;
+};
+
+// File output stopped because the WAV file would pass the most samples the
+// format can hold (its sizes are 32-bit: 4 GiB).
+class WavTooLong : public SpeechError {
+  public:
+    using SpeechError::SpeechError;
+};
+
+// The most bytes of samples a WAV file holds.
+inline constexpr std::uint64_t WAV_DATA_MAX = 0xFFFFFFFFull - 36;
+// File output stops with WavTooLong before a file passes `bytes` of
+// samples; WAV_DATA_MAX unless a test lowers it.
+void set_wav_data_limit(std::uint64_t bytes);
 
 struct Voice {
     std::string id;                      // selects the voice again
@@ -51,6 +75,13 @@ class SpeechEngine {
     virtual void queue_file(const std::string& text, const std::string& wav_path) = 0;
     // Speaks or writes everything queued; returns when done or stopped.
     virtual void run() = 0;
+    // The same, telling `progress` on this thread now and then which share
+    // (0 to 1) of the queued text is spoken or written so far. An engine
+    // that cannot tell just runs.
+    virtual void run_with_progress(const std::function<void(double)>& progress) {
+        (void)progress;
+        run();
+    }
     // Ends the current speech, drops the queue, lets `run` return.
     virtual void stop() = 0;
 };

@@ -247,4 +247,16 @@ void bind_or_stop(std::string_view tag, std::string_view event,
     bind_command(tag, event, fields, stopping_command(owner, std::move(fn)));
 }
 
+void on_destroy(const Widget& w, std::function<void()> fn) {
+    // A widget's own commands are deleted before its <Destroy> bindings
+    // run, so the handler's command belongs to the main window. <Destroy>
+    // also reaches a widget's binding for each child that goes: only the
+    // widget's own end counts.
+    std::string path = w.path();
+    bind(path, "<Destroy>", {"%W"}, Widget::root(),
+         [path, fn = std::move(fn)](const std::vector<std::string>& args) {
+             if (!args.empty() && args[0] == path) fn();
+         });
+}
+
 }  // namespace tk

@@ -87,4 +87,9 @@ using StoppingCallback = std::function<bool(const std::vector<std::string>& args
 void bind_or_stop(std::string_view tag, std::string_view event,
                   const std::vector<std::string>& fields, const Widget& owner, StoppingCallback fn);
 
+// Calls `fn` once when `w` itself is destroyed (not when a child of it
+// goes), in addition to the bindings it already has: how a page ties its
+// end (stopping a worker, a sound, an engine) to its frame.
+void on_destroy(const Widget& w, std::function<void()> fn);
+
 }  // namespace tk

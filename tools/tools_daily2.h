@@ -7,6 +7,7 @@
 
 #include "platform/speech.h"
 #include "tk/tk.h"
+#include "tools/tools_daily2/prayer_times_logic.h"
 
 namespace tools_daily2 {
 
@@ -27,6 +28,39 @@ class TextToSpeech {
     void build(const tk::Widget& p);
 
     // The page's widgets and engine (tools/tools_daily2/text_to_speech_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// Today's prayer times for an Egyptian city with a countdown to the next
+// prayer; its background copy sounds the adhan alert at each prayer.
+class PrayerTimes {
+  public:
+    static constexpr std::string_view product_id = "PrayerTimes";
+    static constexpr std::string_view name = "مواقيت الصلاة والأذان";
+    static constexpr std::string_view category = CAT;
+
+    PrayerTimes();
+    ~PrayerTimes();
+    PrayerTimes(const PrayerTimes&) = delete;
+    PrayerTimes& operator=(const PrayerTimes&) = delete;
+
+    void build(const tk::Widget& p);
+
+    // The background copy: returns at once when another copy runs, else
+    // watches the clock until the process ends.
+    static void background();
+
+    // The machine's offset from UTC now, in hours, to the nearest half hour.
+    static double tz_offset();
+    // Today's times for a city and a method of the tables. Throws
+    // std::invalid_argument for a name that is not a table key.
+    static DayTimes compute(std::string_view city, std::string_view method);
+
+    // The page's widgets and state (tools/tools_daily2/prayer_times_page.h).
     struct Page;
     const std::shared_ptr<Page>& page() const { return page_; }
 

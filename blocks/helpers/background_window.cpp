@@ -4,6 +4,7 @@
 
 #include "blocks/background.h"
 #include "host/standalone.h"
+#include "platform/sound.h"
 #include "platform/system.h"
 
 namespace helpers {
@@ -62,11 +63,7 @@ tk::Widget toast(const tk::Widget& root, std::string_view title, std::string_vie
     long long ms = std::clamp<long long>(static_cast<long long>(seconds) * 1000, 0, INT_MAX);
     tk::after(popup, static_cast<int>(ms), [popup] { popup.destroy(); });
 
-    try {
-        tk::call({"bell", "-displayof", popup.path()});
-    } catch (const tk::Error&) {
-        // The sound is a courtesy; a display without a bell is no failure.
-    }
+    platform::beep(platform::Beep::Default);
     return popup;
 }
 

@@ -1,9 +1,15 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -25,6 +31,7 @@ class Fd {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now so that an error of close (delayed write errors on some
     // file systems) is seen; returns 0 or an errno value.
     int close() {
@@ -55,6 +62,28 @@ int fsync_retry(int fd) {
     return 0;
 }
 
+// Renames the flushed file `from` over `to` and flushes the folder, so that
+// the new name survives a power loss too. Some file systems refuse fsync on
+// a folder: the file is already in place then, so that is no failure.
+void rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot replace", to, errno);
+    auto dir = to.parent_path();
+    Fd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.get() >= 0) (void)fsync_retry(dfd.get());
+}
+
+constexpr std::string_view PART_MARK = ".part";
+
+// ".<name>." + 8 hex digits + ".part" + any suffix.
+bool is_part_name(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    if (name.size() < 8 + PART_MARK.size()) return false;
+    for (char c : name.substr(0, 8))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return name.substr(8).starts_with(PART_MARK);
+}
+
 }  // namespace
 
 void replace_file(const std::filesystem::path& path, const std::filesystem::path& tmp,
@@ -70,13 +99,72 @@ void replace_file(const std::filesystem::path& path, const std::filesystem::path
         if (int err = fsync_retry(fd.get())) fail("cannot flush", tmp, err);
         if (int err = fd.close()) fail("cannot close", tmp, err);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace", path, errno);
-    // The rename itself lives in the folder; flush it too so that the new
-    // name survives a power loss. Some file systems refuse fsync on a
-    // folder: the file is already in place then, so that is no failure.
-    auto dir = path.parent_path();
-    Fd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dfd.get() >= 0) (void)fsync_retry(dfd.get());
+    rename_durably(tmp, path);
+}
+
+// ---- PartFile ----
+
+PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix) : target_(target) {
+    auto dir = target.parent_path();
+    std::string prefix = "." + target.filename().string() + ".";
+    std::random_device rd;
+    for (int attempt = 0;; ++attempt) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
+        auto p = dir / (prefix + hex + std::string(PART_MARK) + std::string(suffix));
+        Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() < 0) {
+            if (errno == EEXIST && attempt < 100) continue;
+            fail("cannot create", p, errno);
+        }
+        // Locked at once; a cleaner that slipped in between open and lock
+        // has unlinked the name, which the inode check below notices.
+        struct stat mine {
+        }, named{};
+        if (::flock(fd.get(), LOCK_EX) != 0) fail("cannot lock", p, errno);
+        if (::fstat(fd.get(), &mine) != 0 || ::stat(p.c_str(), &named) != 0 ||
+            mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+            if (attempt < 100) continue;
+            fail("cannot create", p, EEXIST);
+        }
+        // The new version keeps the permissions of the one it replaces.
+        struct stat old {};
+        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            (void)::fchmod(fd.get(), old.st_mode & 07777);
+        path_ = p;
+        fd_ = fd.release();
+        return;
+    }
+}
+
+PartFile::~PartFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PartFile::commit() { commit(target_); }
+
+void PartFile::commit(const std::filesystem::path& to) {
+    if (path_.empty()) fail("already committed", to, EINVAL);
+    if (int err = fsync_retry(fd_)) fail("cannot flush", path_, err);
+    rename_durably(path_, to);
+    path_.clear();
+}
+
+void remove_stale_parts(const std::filesystem::path& target) {
+    auto dir = target.parent_path();
+    std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (!is_part_name(name, prefix)) continue;
+        Fd fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A writer holds the lock for as long as it lives.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        ::unlink(e.path().c_str());
+    }
 }
 
 }  // namespace platform

@@ -156,7 +156,29 @@ Child::~Child() {
     }
 }
 
-Child Child::start(const std::vector<std::string>& argv, ErrorSink err) {
+namespace {
+
+// The program's arguments behind util-linux's setpriv, which sets the
+// parent-death signal and then runs it: posix_spawn cannot set that signal
+// itself. The program is looked up first, so a missing one is still a
+// ProcessError; without setpriv the program is started as it is.
+std::vector<std::string> killed_as_orphan(const std::vector<std::string>& argv) {
+    const auto setpriv = find_program("setpriv");
+    if (!setpriv || argv.empty()) return argv;
+    std::string program = argv[0];
+    if (program.find('/') == std::string::npos) {
+        auto found = find_program(program);
+        if (!found) throw ProcessError("مقدرتش أشغّل " + program + ": " + std::strerror(ENOENT));
+        program = found->string();
+    }
+    std::vector<std::string> out{setpriv->string(), "--pdeathsig", "KILL", "--", program};
+    out.insert(out.end(), argv.begin() + 1, argv.end());
+    return out;
+}
+
+}  // namespace
+
+Child Child::start(const std::vector<std::string>& argv, ErrorSink err, Orphan orphan) {
     auto s = std::make_unique<State>();
     Pipe out = make_pipe();
     Pipe err_pipe;
@@ -176,7 +198,7 @@ Child Child::start(const std::vector<std::string>& argv, ErrorSink err) {
     posix_spawnattr_setpgroup(&setup.attr, 0);
     posix_spawnattr_setflags(
         &setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    s->pid = spawn(argv, setup);
+    s->pid = spawn(orphan == Orphan::killed ? killed_as_orphan(argv) : argv, setup);
     s->out = std::move(out.read);
     s->err = std::move(err_pipe.read);
     return Child(std::move(s));

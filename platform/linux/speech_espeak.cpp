@@ -9,10 +9,12 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -103,6 +105,8 @@ struct Synthesis {
     bool stopped = false;
     std::exception_ptr error;
     const SpeechEngine::WordCallback* on_word = nullptr;  // null: none wanted
+    // Progress of a run: told the place in code points synthesis has got to.
+    const std::function<void(long)>* at = nullptr;
 };
 
 // espeak-ng counts a word's place from 1, in code points of the text.
@@ -122,6 +126,12 @@ int on_samples(short* wav, int count, espeak_EVENT* events) {
     if (s->generation->load() != s->mine) {
         s->stopped = true;
         return 1;
+    }
+    if (s->at && *s->at) {
+        long pos = 0;
+        for (const espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
+            pos = std::max(pos, static_cast<long>(e->text_position));
+        if (pos > 0) (*s->at)(pos);
     }
     try {
         if (wav && count > 0) s->out->write(wav, static_cast<std::size_t>(count));
@@ -236,7 +246,9 @@ class EspeakEngine final : public SpeechEngine {
         queue(text, wav_path);
     }
 
-    void run() override {
+    void run() override { run_with_progress({}); }
+
+    void run_with_progress(const std::function<void(double)>& progress) override {
         // One run at a time: a new reading starts only after the last one
         // returned. `stop` never takes this lock.
         std::lock_guard running(run_mutex_);
@@ -247,9 +259,19 @@ class EspeakEngine final : public SpeechEngine {
             mine = generation_;
             jobs.swap(queue_);
         }
+        // espeak-ng tells positions in characters of the text.
+        long total = 0;
+        for (const auto& job : jobs) total += characters(job.text);
+        long before = 0;
         for (const auto& job : jobs) {
             if (generation_ != mine) return;
-            perform(job, mine);
+            std::function<void(long)> at;
+            if (progress && total > 0)
+                at = [&](long pos) {
+                    progress(std::min(1.0, double(before + pos) / double(total)));
+                };
+            perform(job, mine, at);
+            before += characters(job.text);
         }
     }
 
@@ -266,13 +288,20 @@ class EspeakEngine final : public SpeechEngine {
         queue_.push_back({text, std::move(wav_path), voice_, rate_, std::move(words)});
     }
 
-    void perform(const Job& job, unsigned long long mine) {
+    static long characters(const std::string& utf8) {
+        long n = 0;
+        for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+        return n;
+    }
+
+    void perform(const Job& job, unsigned long long mine, const std::function<void(long)>& at) {
         auto out = job.wav_path ? speech_output::open_wav(*job.wav_path, espeak_.sample_rate)
                                 : speech_output::open_player(espeak_.sample_rate);
         Synthesis s;
         s.out = out.get();
         s.generation = &generation_;
         s.mine = mine;
+        s.at = &at;
         s.on_word = &job.on_word;
         // However the speech ends, its listener hears that it did.
         struct Ended {

@@ -3,6 +3,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,8 @@
 
 namespace platform::speech_output {
 namespace {
+
+std::atomic<std::uint64_t> g_wav_limit{WAV_DATA_MAX};
 
 // Sound the server may hold ahead of what is heard; small, so that a
 // stop is heard at once rather than after the buffered speech.
@@ -91,13 +95,17 @@ class WavFile final : public Output {
     }
 
     void write(const short* samples, std::size_t count) override {
+        // Past the limit the header's sizes would wrap and the file would
+        // claim a fraction of its length: stop before that.
+        if (bytes_ + count * sizeof(short) > g_wav_limit.load())
+            throw WavTooLong("WAV file too long: " + path_);
         // WAV data is little-endian, as is every machine this runs on.
         if (std::fwrite(samples, sizeof(short), count, f_.get()) != count) fail();
         bytes_ += count * sizeof(short);
     }
 
     void finish(bool) override {
-        // A RIFF size field holds at most 4 GiB; speech never comes near.
+        // `write` kept the size within what the header's fields hold.
         unsigned char h[44];
         wav_header(h, rate_, static_cast<uint32_t>(bytes_));
         if (std::fseek(f_.get(), 0, SEEK_SET) != 0 ||
@@ -108,7 +116,8 @@ class WavFile final : public Output {
 
   private:
     [[noreturn]] void fail() const {
-        throw SpeechError("cannot write " + path_ + ": " + std::strerror(errno));
+        int err = errno ? errno : EIO;
+        throw WavWriteError("cannot write " + path_, std::error_code(err, std::generic_category()));
     }
 
     std::string path_;
@@ -128,3 +137,11 @@ std::unique_ptr<Output> open_wav(const std::string& path, int sample_rate) {
 }
 
 }  // namespace platform::speech_output
+
+namespace platform {
+
+void set_wav_data_limit(std::uint64_t bytes) {
+    speech_output::g_wav_limit = std::min(bytes, WAV_DATA_MAX);
+}
+
+}  // namespace platform

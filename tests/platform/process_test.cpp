@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tests/support/scratch.h"
@@ -135,6 +136,40 @@ TEST(Process, DroppingARunningChildKillsIt) {
         EXPECT_TRUE(alive(pid));
     }
     EXPECT_FALSE(alive(pid));  // killed and reaped: not even a zombie
+}
+
+TEST(Process, AnOrphanEndsWithTheThreadThatStartedItWhenAskedTo) {
+    struct Case {
+        platform::Orphan orphan;
+        bool ends;
+    };
+    for (auto c : {Case{platform::Orphan::killed, true}, Case{platform::Orphan::lives_on, false}}) {
+        SCOPED_TRACE(c.ends);
+        // Started on a thread that then ends, the child handed out alive.
+        std::optional<platform::Child> child;
+        std::thread([&] {
+            child.emplace(platform::Child::start({"sh", "-c", "echo up; sleep 30"},
+                                                 platform::ErrorSink::pipe, c.orphan));
+            std::string line;
+            ASSERT_TRUE(child->read_line(line));  // running for sure
+        }).join();
+        ASSERT_TRUE(child);
+        auto waited = std::chrono::steady_clock::now();
+        std::thread killer([&] {
+            // Only reached when the child lives on.
+            std::this_thread::sleep_for(2s);
+            child->kill_group();
+        });
+        int status = child->wait();
+        auto took = std::chrono::steady_clock::now() - waited;
+        killer.join();
+        EXPECT_EQ(status, 128 + SIGKILL);
+        EXPECT_EQ(took < 1s, c.ends);
+    }
+    // A missing program is still an error of its own.
+    EXPECT_THROW(platform::Child::start({"no-such-program-xyz"}, platform::ErrorSink::pipe,
+                                        platform::Orphan::killed),
+                 platform::ProcessError);
 }
 
 TEST(Process, DetachedStartRunsInItsOwnSession) {

@@ -119,6 +119,23 @@ TEST_F(TkLayer, BindingsAddBesideExistingOnes) {
     EXPECT_EQ(seen_w, f.path());
 }
 
+TEST_F(TkLayer, OnDestroyRunsOnceForTheWidgetItselfBesideItsBindings) {
+    auto f = tk::make(tk::Widget::root(), "frame");
+    auto child = tk::make(f, "frame");
+    int ends = 0, own = 0;
+    tk::bind(f.path(), "<Destroy>", {}, tk::Widget::root(), [&](const auto&) { ++own; });
+    tk::on_destroy(f, [&] { ++ends; });
+    child.destroy();  // reaches f's bindings too, but f stays
+    EXPECT_EQ(ends, 0);
+    f.destroy();
+    EXPECT_EQ(ends, 1);
+    EXPECT_GE(own, 1);  // the binding that was there before still ran
+    // A new widget that happens to get the same path is not tied to it.
+    auto again = tk::Widget::at(tk::call({"frame", f.path()}));
+    again.destroy();
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(TkLayer, TimersFireOnceAndCancel) {
     int fired = 0, cancelled = 0;
     tk::after(10, [&] { ++fired; });

@@ -1,10 +1,7 @@
 // The reader page: layout, voice list, reading and stopping.
-#include <atomic>
-#include <optional>
-#include <thread>
-
 #include "blocks/helpers.h"
 #include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
@@ -14,9 +11,6 @@ namespace {
 constexpr std::string_view DESCRIPTION =
     "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
     "عينك. (بتستخدم أصوات الويندوز المتسطبة)";
-
-// How often the page looks whether a reading worker has ended.
-constexpr int POLL_MS = 100;
 
 std::mutex g_factory_mutex;
 SpeechFactory g_factory;
@@ -30,44 +24,19 @@ std::shared_ptr<platform::SpeechEngine> make_engine() {
     return f ? f() : platform::make_speech_engine();
 }
 
-// What a reading worker hands back to the page.
-struct Outcome {
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::optional<std::string> error;
-};
-
-void read_aloud(std::shared_ptr<EngineSlot> slot, unsigned long long ticket, std::string text,
-                std::optional<std::string> voice, int rate, std::shared_ptr<Outcome> out) {
-    try {
-        auto engine = slot->get();
-        bool queued = slot->queue_if_current(
-            ticket,
-            [&](platform::SpeechEngine& e) {
-                if (voice) e.select_voice(*voice);
-                e.set_rate(rate);
-                e.queue_speech(text);
-            },
-            engine);
-        if (queued) {
-            std::lock_guard running(slot->run_mutex);
-            engine->run();
-        }
-    } catch (const std::exception& e) {
-        std::lock_guard lock(out->mutex);
-        out->error = std::string(reader::FAILED) + e.what();
-    }
-    out->done = true;
-}
-
-// Looks every POLL_MS whether the worker ended and shows its error, for
-// as long as the status line exists.
-void watch(const tk::Widget& status, std::shared_ptr<Outcome> out) {
-    tk::after(status, POLL_MS, [status, out] {
-        if (!out->done) return watch(status, out);
-        std::lock_guard lock(out->mutex);
-        if (out->error) status.configure({{"-text", *out->error}});
-    });
+// A reading worker: speaks `text` unless `control` is cancelled first.
+void read_aloud(EngineSlot& slot, helpers::BgControl& control, const std::string& text,
+                const VoiceChoice& choice) {
+    std::lock_guard turn(slot.turn);
+    if (control.cancelled()) return;
+    auto e = slot.get();
+    auto hook = control.on_cancel([e] { speech_file::stop_quietly(*e); });
+    choice.apply(*e);
+    e->queue_speech(text);
+    // A cancel whose stop came before the text was queued has not
+    // reached it; drop it here.
+    if (control.cancelled()) return speech_file::stop_quietly(*e);
+    e->run();
 }
 
 }  // namespace
@@ -76,8 +45,6 @@ void set_speech_factory(SpeechFactory factory) {
     std::lock_guard lock(g_factory_mutex);
     g_factory = std::move(factory);
 }
-
-// ---- EngineSlot ----
 
 std::shared_ptr<platform::SpeechEngine> EngineSlot::get() {
     std::lock_guard lock(mutex_);
@@ -90,33 +57,9 @@ std::shared_ptr<platform::SpeechEngine> EngineSlot::current() {
     return engine_;
 }
 
-unsigned long long EngineSlot::begin_reading() {
-    std::lock_guard lock(mutex_);
-    return ticket_;
-}
-
-void EngineSlot::stop() {
-    std::shared_ptr<platform::SpeechEngine> e;
-    {
-        std::lock_guard lock(mutex_);
-        ++ticket_;
-        e = engine_;
-    }
-    if (!e) return;
-    try {
-        e->stop();
-    } catch (...) {
-        // A failed stop request changes nothing the user could act on.
-    }
-}
-
-bool EngineSlot::queue_if_current(unsigned long long ticket,
-                                  const std::function<void(platform::SpeechEngine&)>& queue,
-                                  const std::shared_ptr<platform::SpeechEngine>& engine) {
-    std::lock_guard lock(mutex_);
-    if (ticket != ticket_) return false;
-    queue(*engine);
-    return true;
+void VoiceChoice::apply(platform::SpeechEngine& e) const {
+    if (voice) e.select_voice(*voice);
+    e.set_rate(rate);
 }
 
 // ---- Page ----
@@ -126,21 +69,37 @@ TextToSpeech::Page::Page(const tk::Widget& p)
 
 TextToSpeech::Page::~Page() {
     // A page that goes without its frame being destroyed (a rebuilt
-    // window) must not leave its reading running either.
-    engine->stop();
+    // window) must not leave its reading or save running either. No Tk
+    // here: the page may go after the interpreter.
+    if (job) job->cancel();
+    if (spoken) spoken->drop();
 }
 
 std::shared_ptr<platform::SpeechEngine> TextToSpeech::Page::get_engine() { return engine->get(); }
 
 void TextToSpeech::Page::load_voices() {
-    try {
-        auto e = get_engine();
-        voices = e->voices();
-    } catch (const std::exception&) {
+    // espeak-ng's start reads hundreds of voice files: not before the
+    // window shows. Read and save wait for the list, so the default voice
+    // is chosen before either can be pressed.
+    voices_ready = false;
+    update_buttons();
+    std::weak_ptr<Page> weak = weak_from_this();
+    helpers::run_bg(
+        status, [slot = engine] { return slot->get()->voices(); },
+        [weak](helpers::Outcome<std::vector<platform::Voice>> listed) {
+            if (auto page = weak.lock()) page->fill_voices(std::move(listed));
+        });
+}
+
+void TextToSpeech::Page::fill_voices(helpers::Outcome<std::vector<platform::Voice>> listed) {
+    voices_ready = true;
+    update_buttons();
+    if (!listed.ok()) {
         voices.clear();
         show(reader::NO_ENGINE);
         return;
     }
+    voices = std::move(listed.value());
     auto labels = reader::voice_labels(voices);
     // A Tcl list made by Tcl itself, so any display name arrives intact.
     voice_box.configure({{"-values", tk::list_obj(labels).str()}});
@@ -149,29 +108,37 @@ void TextToSpeech::Page::load_voices() {
     if (reader::lacks_arabic(labels)) show(reader::NO_ARABIC);
 }
 
-void TextToSpeech::Page::apply_voice(platform::SpeechEngine& e) {
-    if (auto id = reader::chosen_voice(selected_index(), voices)) e.select_voice(*id);
-    e.set_rate(reader::rate_for(slider()));
+VoiceChoice TextToSpeech::Page::choice() const {
+    return {reader::chosen_voice(selected_index(), voices), reader::rate_for(slider())};
 }
 
 void TextToSpeech::Page::speak() {
+    if (!voices_ready || saving) return;
     std::string t = text_content();
     if (t.empty()) return;
     stop();
-    auto voice_id = reader::chosen_voice(selected_index(), voices);
-    int wpm = reader::rate_for(slider());
+    VoiceChoice c = choice();
     show(reader::READING);
     follow_words();
-    auto out = std::make_shared<Outcome>();
-    std::thread(read_aloud, engine, engine->begin_reading(), std::move(t), std::move(voice_id), wpm,
-                out)
-        .detach();
-    watch(status, out);
+    auto control = std::make_shared<helpers::BgControl>();
+    job = control;
+    helpers::run_bg(
+        status,
+        [slot = engine, control, t = std::move(t), c] { read_aloud(*slot, *control, t, c); },
+        [status = status](helpers::Outcome<helpers::Done> o) {
+            if (!o.ok()) status.configure({{"-text", std::string(reader::FAILED) + o.message()}});
+        });
 }
 
 void TextToSpeech::Page::stop() {
-    engine->stop();
+    if (job) job->cancel();
     forget_words();
+}
+
+void TextToSpeech::Page::update_buttons() {
+    const char* state = voices_ready && !saving ? "!disabled" : "disabled";
+    for (const auto& b : {read_button, save_button})
+        if (b.valid()) b.call({"state", state});
 }
 
 std::string TextToSpeech::Page::text_content() const { return reader::strip(text_box->text()); }
@@ -240,31 +207,24 @@ void TextToSpeech::build(const tk::Widget& p) {
         .pack({{"-side", "right"}, {"-padx", 4}});
 
     auto buttons = helpers::row(p, 8);
-    tk::make(buttons, "ttk::button",
-             {{"-text", "▶ اقرأ"},
-              {"-style", "Accent.TButton"},
-              {"-command", tk::command(buttons, on(&Page::speak))}})
-        .pack({{"-side", "right"}});
+    pg.read_button = tk::make(buttons, "ttk::button",
+                              {{"-text", "▶ اقرأ"},
+                               {"-style", "Accent.TButton"},
+                               {"-command", tk::command(buttons, on(&Page::speak))}});
+    pg.read_button.pack({{"-side", "right"}});
     tk::make(buttons, "ttk::button",
              {{"-text", "⏹ وقّف"}, {"-command", tk::command(buttons, on(&Page::stop))}})
         .pack({{"-side", "right"}, {"-padx", 6}});
-    tk::make(
-        buttons, "ttk::button",
-        {{"-text", "💾 احفظ كملف صوت MP3/WAV"}, {"-command", tk::command(buttons, on(&Page::save))}})
-        .pack({{"-side", "left"}});
+    pg.save_button = tk::make(buttons, "ttk::button",
+                              {{"-text", "💾 احفظ كملف صوت MP3/WAV"},
+                               {"-command", tk::command(buttons, on(&Page::save))}});
+    pg.save_button.pack({{"-side", "left"}});
 
     pg.status = helpers::status_line(p);
 
     pg.load_voices();
 
-    // The frame's own command list goes before its <Destroy> bindings run,
-    // so the handler belongs to the main window.
-    std::string frame_path = p.path();
-    tk::bind(frame_path, "<Destroy>", {"%W"}, tk::Widget::root(),
-             [weak, frame_path](const std::vector<std::string>& args) {
-                 if (args.empty() || args[0] != frame_path) return;
-                 if (auto page = weak.lock()) page->stop();
-             });
+    tk::on_destroy(p, on(&Page::stop));
 }
 
 }  // namespace tools_daily2

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tools_daily2::reader {
 namespace {
@@ -71,6 +72,30 @@ int rate_for(double slider) {
     if (!std::isfinite(slider)) slider = 0;
     slider = std::clamp(slider, double(SLIDER_MIN), double(SLIDER_MAX));
     return BASE_RATE + RATE_STEP * static_cast<int>(std::trunc(slider));
+}
+
+std::string save_progress(bool converting, double percent) {
+    if (!std::isfinite(percent)) percent = 0;
+    int whole = static_cast<int>(std::clamp(percent, 0.0, 100.0));
+    return std::string(converting ? "بيحوّل لـ MP3... " : "بيحفظ الصوت... ") +
+           std::to_string(whole) + "%";
+}
+
+std::string write_failure(std::string_view chosen, std::error_code why) {
+    // Reasons by cause, the system's own words for any other.
+    static const std::pair<std::errc, std::string_view> REASONS[] = {
+        {std::errc::no_space_on_device, "مفيش مساحة كفاية على القرص"},
+        {std::errc::file_too_large, "مفيش مساحة كفاية على القرص"},
+        {std::errc::permission_denied, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::operation_not_permitted, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::read_only_file_system, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::no_such_file_or_directory, "الفولدر ده مش موجود"},
+        {std::errc::not_a_directory, "الفولدر ده مش موجود"},
+    };
+    std::string reason = why.message();
+    for (const auto& [cause, text] : REASONS)
+        if (why == cause) reason = text;
+    return "مقدرتش أحفظ «" + std::string(chosen) + "»: " + reason;
 }
 
 std::string strip(std::string_view text) {

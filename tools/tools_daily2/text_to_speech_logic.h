@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/speech.h"
@@ -21,6 +22,9 @@ inline constexpr std::string_view NO_ARABIC =
     "voices ← عربي.";
 inline constexpr std::string_view READING = "بيقرأ...";
 inline constexpr std::string_view FAILED = "✖ ";
+inline constexpr std::string_view SAVE_CANCELLED = "⚠ الحفظ اتلغى ومتغيّرش أي ملف.";
+inline constexpr std::string_view WAV_TOO_LONG =
+    "✖ الكلام ده أطول من اللي ملف WAV يشيله (4 جيجا، حوالي 27 ساعة صوت). قسّمه على كذا ملف.";
 
 // Slider ends and the rate at its middle, in words per minute per step.
 inline constexpr int SLIDER_MIN = -8;
@@ -49,6 +53,16 @@ std::optional<std::string> chosen_voice(long long index,
 // held to the slider's range first, and a non-finite one counts as 0, so
 // no value of the variable can overflow the conversion.
 int rate_for(double slider);
+
+// The status line while a save runs: the share of the text turned into
+// speech so far, then FFmpeg's percentage for an MP3. Whole percents,
+// held to 0 .. 100.
+std::string save_progress(bool converting, double percent);
+
+// Why a save to `chosen` failed to write, for the status line (without
+// the "✖ " in front): the chosen name, never a temporary one, and the
+// reason in words for the common causes (full disk, no access, no folder).
+std::string write_failure(std::string_view chosen, std::error_code why);
 
 // The text with leading and trailing Unicode white space removed.
 std::string strip(std::string_view text);

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "blocks/run_bg.h"
 #include "blocks/text_view.h"
 #include "platform/speech.h"
 #include "tk/tk.h"
@@ -22,8 +24,8 @@ using SpeechFactory = std::function<std::shared_ptr<platform::SpeechEngine>()>;
 // An empty factory restores the system's engine.
 void set_speech_factory(SpeechFactory factory);
 
-// The page's one engine. Reading workers hold this slot too, so a worker
-// that outlives its page still finds the engine it is using.
+// The page's one engine. Workers hold this slot too, so a worker that
+// outlives its page still finds the engine it is using.
 class EngineSlot {
   public:
     // The engine, made when there is none yet. A failure to make one is
@@ -32,43 +34,44 @@ class EngineSlot {
     // The engine if one was made, else null. Any thread.
     std::shared_ptr<platform::SpeechEngine> current();
 
-    // Readings: `stop` makes every reading started before it stale, and a
-    // reading queues its text only while it is not stale, under the same
-    // lock. So a stop can never miss a reading whose worker has not yet
-    // queued anything.
-    unsigned long long begin_reading();
-    void stop();
-    // Runs `queue` on the engine unless reading `ticket` went stale; true
-    // when it ran.
-    bool queue_if_current(unsigned long long ticket,
-                          const std::function<void(platform::SpeechEngine&)>& queue,
-                          const std::shared_ptr<platform::SpeechEngine>& engine);
-
-    // Held by a reading worker around the engine's run, so a new reading
-    // starts only after the previous one returned.
-    std::mutex run_mutex;
+    // Held by a worker from before it queues its text until its run has
+    // returned: readings and saves take turns on the engine, and a stop
+    // that a cancelled worker sends can only reach its own text.
+    std::mutex turn;
 
   private:
     std::mutex mutex_;
     std::shared_ptr<platform::SpeechEngine> engine_;
-    unsigned long long ticket_ = 0;
 };
 
-struct TextToSpeech::Page {
+// The voice and speed a reading or save uses, taken on the UI thread.
+struct VoiceChoice {
+    std::optional<std::string> voice;  // none: the engine keeps its voice
+    int rate = 0;                      // words per minute
+    void apply(platform::SpeechEngine& e) const;
+};
+
+struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     explicit Page(const tk::Widget& p);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // ---- fields (UI thread, except `engine`, which is thread-safe) ----
+    // ---- fields (UI thread; `engine` and the workers' control are
+    // thread-safe) ----
     tk::Widget frame;      // the frame the page was built into
     tk::Widget text;       // the text box's widget
     tk::Var voice;         // the shown voice label; nothing reads it
     tk::Widget voice_box;  // entry i stands for voices[i]
     tk::Var rate;          // slider position, -8 .. 8
     tk::Widget status;     // the status line
+    tk::Widget read_button, save_button;
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
+    bool voices_ready = false;  // the voice list has come in (or failed)
+    bool saving = false;
+    // The reading or save in progress, if any; `stop` cancels it.
+    std::shared_ptr<helpers::BgControl> job;
     // The text to read, as typed (`text` is its widget), and the reading
     // whose words it marks.
     std::shared_ptr<helpers::TextView> text_box;
@@ -76,14 +79,21 @@ struct TextToSpeech::Page {
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();
+    // Makes the engine and lists its voices on a worker; the voice box is
+    // filled, and read and save are enabled, when they are in.
     void load_voices();
+    void fill_voices(helpers::Outcome<std::vector<platform::Voice>> listed);
     // The selected voice (when the box's index names one) and the slider's
-    // rate, set on `e`.
-    void apply_voice(platform::SpeechEngine& e);
+    // rate.
+    VoiceChoice choice() const;
+    void apply_voice(platform::SpeechEngine& e) { choice().apply(e); }
     void speak();
     void stop();
     void save();
 
+    // Read and save are usable once the voices are in and while no save
+    // runs.
+    void update_buttons();
     // The spoken-word mark: its look, following a reading that starts now
     // (called before its worker queues the text), and dropping it.
     void show_spoken_words();

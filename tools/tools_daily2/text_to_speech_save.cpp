@@ -1,8 +1,10 @@
-// Saving the page's text as speech in a sound file.
+// Saving the page's text as speech in a sound file, on a worker: the page
+// answers, shows how far the save is, and Stop cancels it.
 #include "tools/tools_daily2/text_to_speech_save.h"
 
 #include "blocks/shell.h"
-#include "tools/tools_daily2/speech_file.h"
+#include "tools/tools_daily2/text_to_speech_file.h"
+#include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
 namespace tools_daily2 {
@@ -22,25 +24,71 @@ SaveDialog& dialog() {
     return d;
 }
 
+std::string failure(const helpers::Outcome<helpers::Done>& o) {
+    try {
+        std::rethrow_exception(o.error());
+    } catch (const platform::WavTooLong&) {
+        return std::string(reader::WAV_TOO_LONG);
+    } catch (...) {
+        return std::string(reader::FAILED) + o.message();
+    }
+}
+
 }  // namespace
 
 void set_save_dialog(SaveDialog d) { dialog() = std::move(d); }
 
 void TextToSpeech::Page::save() {
+    if (!voices_ready || saving) return;
     std::string content = text_content();
     if (content.empty()) return;
     std::string chosen = dialog() ? dialog()() : system_save_dialog();
     if (chosen.empty()) return;
-    // The whole save runs here on the UI thread; it ends with one message.
-    try {
-        auto e = get_engine();
-        apply_voice(*e);
-        speech_file::write(*e, content, chosen);
-        show(std::string(speech_file::SAVED) + chosen);
-        helpers::show_in_folder(chosen);
-    } catch (const std::exception& ex) {
-        show(std::string("✖ ") + ex.what());
+    if (auto why = speech_file::unusable_target(chosen)) {
+        show(std::string(reader::FAILED) + *why);
+        return;
     }
+    // A reading in progress ends first; the save then has the engine.
+    stop();
+    VoiceChoice c = choice();
+    auto control = std::make_shared<helpers::BgControl>();
+    auto step = std::make_shared<std::atomic<speech_file::Step>>(speech_file::Step::speech);
+    job = control;
+    saving = true;
+    update_buttons();
+    show(reader::save_progress(false, 0));
+
+    std::weak_ptr<Page> weak = weak_from_this();
+    helpers::run_bg(
+        status,
+        [slot = engine, control, step, content = std::move(content), chosen, c] {
+            std::lock_guard turn(slot->turn);
+            auto e = slot->get();
+            c.apply(*e);
+            speech_file::write(*e, content, chosen, *control, *step);
+        },
+        [weak, control, chosen](helpers::Outcome<helpers::Done> o) {
+            auto page = weak.lock();
+            if (!page) return;
+            if (page->job == control) page->job.reset();
+            page->saving = false;
+            page->update_buttons();
+            if (!o.ok()) {
+                page->show(control->cancelled() ? std::string(reader::SAVE_CANCELLED) : failure(o));
+                return;
+            }
+            page->show(std::string(speech_file::SAVED) + chosen);
+            try {
+                helpers::show_in_folder(chosen);
+            } catch (const std::exception& ex) {
+                page->show(std::string(reader::FAILED) + ex.what());
+            }
+        },
+        [weak, control, step] {
+            if (auto page = weak.lock())
+                page->show(reader::save_progress(*step == speech_file::Step::conversion,
+                                                 control->progress));
+        });
 }
 
 }  // namespace tools_daily2

@@ -152,7 +152,10 @@ void run(const std::vector<std::string>& args, double total,
     if (stop && stop->stopped()) throw FfmpegStopped("اتوقف");
     // Standard error goes to an unnamed temporary file read once at the
     // end, so FFmpeg never blocks on a full pipe while we read progress.
-    auto child = platform::Child::start(argv, platform::ErrorSink::temp_file);
+    // A conversion whose program has gone is of no use to anyone: FFmpeg
+    // ends with it rather than run on as an orphan.
+    auto child =
+        platform::Child::start(argv, platform::ErrorSink::temp_file, platform::Orphan::killed);
     FfmpegStopScope scope(stop, child);
     std::string line;
     while (child.read_line(line)) {

@@ -131,14 +131,9 @@ void VideoBase::base_ui(const tk::Widget& p) {
     secs = 0;
 
     // The page going (the window closing) stops a conversion in progress.
-    // The handler belongs to the main window: the result box's own
-    // commands are gone by the time its <Destroy> binding runs.
-    std::string box = out.path();
-    tk::bind(box, "<Destroy>", {"%W"}, tk::Widget::root(),
-             [this, alive, box](const std::vector<std::string>& args) {
-                 if (args.empty() || args[0] != box) return;
-                 if (alive.lock()) stop_run();
-             });
+    tk::on_destroy(out, [this, alive] {
+        if (alive.lock()) stop_run();
+    });
 }
 
 void VideoBase::show(std::string_view text) const { helpers::set_text(out, text); }

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "tests/support/fake_speech.h"
+#include "tests/support/scratch.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
+#include "tools/tools_daily2/text_to_speech_save.h"
 
 using testing_support::FakeSpeech;
 using testing_support::pump;
@@ -36,7 +41,7 @@ std::string pack_opt(const tk::Widget& w, const std::string& option) {
     return it == info.end() || it + 1 == info.end() ? "" : *(it + 1);
 }
 
-class ReaderPage : public ::testing::Test {
+class TextToSpeechPage : public ::testing::Test {
   protected:
     std::shared_ptr<FakeSpeech> fake = std::make_shared<FakeSpeech>();
     std::atomic<int> made{0};
@@ -58,12 +63,22 @@ class ReaderPage : public ::testing::Test {
         tools_daily2::set_speech_factory({});
     }
 
+    // Builds the page and waits until its voice list is in.
     TextToSpeech::Page& build() {
+        build_only();
+        EXPECT_TRUE(pump_until([&] { return page().voices_ready; }));
+        return page();
+    }
+    TextToSpeech::Page& build_only() {
         frame = tk::make(tk::Widget::root(), "ttk::frame");
         frame.pack();
         tool = std::make_unique<TextToSpeech>();
         tool->build(frame);
         return *tool->page();
+    }
+    bool enabled(const std::string& label) {
+        auto b = find_button(frame, label);
+        return b.valid() && b.call({"instate", "!disabled"}).str() == "1";
     }
     TextToSpeech::Page& page() { return *tool->page(); }
     std::string status() { return page().status.cget("-text"); }
@@ -77,20 +92,20 @@ class ReaderPage : public ::testing::Test {
         auto l = fake->log();
         return std::find(l.begin(), l.end(), entry) != l.end();
     }
-    // The log entries between the last "run" and the "stop" before it:
-    // what the last reading set and queued.
+    // The log entries between the last "run" and the "stop" or "ran"
+    // before it: what the last reading set and queued.
     std::vector<std::string> last_reading() {
         auto l = fake->log();
         size_t run = l.size();
         while (run > 0 && l[run - 1] != "run") --run;
         if (run == 0) return {};
         size_t stop = run - 1;
-        while (stop > 0 && l[stop - 1] != "stop") --stop;
+        while (stop > 0 && l[stop - 1] != "stop" && l[stop - 1] != "ran") --stop;
         return {l.begin() + long(stop), l.begin() + long(run - 1)};
     }
 };
 
-TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
+TEST_F(TextToSpeechPage, LaysOutTheTextVoiceSpeedAndButtons) {
     auto& pg = build();
     EXPECT_EQ(pg.text_box->text(), "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
     EXPECT_EQ(pg.text, pg.text_box->widget());
@@ -148,7 +163,7 @@ TEST_F(ReaderPage, LaysOutTheTextVoiceSpeedAndButtons) {
     EXPECT_EQ(status(), NO_ARABIC);  // the fake has no voices
 }
 
-TEST_F(ReaderPage, FillsTheVoiceBoxAndPicksTheDefault) {
+TEST_F(TextToSpeechPage, FillsTheVoiceBoxAndPicksTheDefault) {
     struct Case {
         const char* what;
         std::vector<platform::Voice> voices;
@@ -209,7 +224,49 @@ TEST_F(ReaderPage, FillsTheVoiceBoxAndPicksTheDefault) {
     }
 }
 
-TEST_F(ReaderPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
+TEST_F(TextToSpeechPage, VoicesComeInAfterBuildAndReadWaitsForThem) {
+    fake->voice_list = {{"en", "English", {}}, {"ar", "Arabic", {}}};
+    std::atomic<bool> engine_may_start{false};
+    factory = [&] {
+        while (!engine_may_start) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fake;
+    };
+    auto& pg = build_only();
+    // The page is up without the engine; read and save wait for the voices.
+    pump(300);
+    EXPECT_FALSE(pg.voices_ready);
+    EXPECT_FALSE(enabled("▶ اقرأ"));
+    EXPECT_FALSE(enabled("💾 احفظ كملف صوت MP3/WAV"));
+    EXPECT_TRUE(enabled("⏹ وقّف"));
+    press("▶ اقرأ");
+    pg.speak();  // also when called without the button
+    EXPECT_EQ(status(), "");
+    engine_may_start = true;
+    ASSERT_TRUE(pump_until([&] { return pg.voices_ready; }));
+    EXPECT_TRUE(enabled("▶ اقرأ"));
+    EXPECT_TRUE(enabled("💾 احفظ كملف صوت MP3/WAV"));
+    EXPECT_EQ(pg.voice.get(), "🗣 عربي — Arabic");
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
+    EXPECT_EQ(last_reading(),
+              (std::vector<std::string>{"voice:ar", "rate:175",
+                                        "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ»."}));
+}
+
+TEST_F(TextToSpeechPage, ClosingBeforeTheVoicesAreInIsQuiet) {
+    std::atomic<bool> engine_may_start{false};
+    factory = [&] {
+        while (!engine_may_start) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fake;
+    };
+    build_only();
+    frame.destroy();
+    engine_may_start = true;
+    pump(400);
+    EXPECT_EQ(tk::last_callback_error(), "");
+}
+
+TEST_F(TextToSpeechPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
     fake->voice_list = {{"en", "English", {}}, {"ar", "Arabic", {}}, {"de", "German", {}}};
     auto& pg = build();
     struct Case {
@@ -240,17 +297,17 @@ TEST_F(ReaderPage, ReadsWithTheChosenVoiceAndTheSliderRate) {
     EXPECT_EQ(other.log(), (std::vector<std::string>{"voice:ar", "rate:175"}));
 }
 
-TEST_F(ReaderPage, WithoutVoicesOnlyTheRateIsSet) {
+TEST_F(TextToSpeechPage, WithoutVoicesOnlyTheRateIsSet) {
     auto& pg = build();
     pg.rate.set(8);
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
-    EXPECT_EQ(fake->log(), (std::vector<std::string>{"stop", "rate:271",
-                                                     "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».",
-                                                     "run", "ran"}));
+    EXPECT_EQ(fake->log(),
+              (std::vector<std::string>{"rate:271", "speech:اكتب أو الصق الكلام هنا، ودوس «اقرأ».",
+                                        "run", "ran"}));
 }
 
-TEST_F(ReaderPage, PastedTextReachesTheEngineUnchanged) {
+TEST_F(TextToSpeechPage, PastedTextReachesTheEngineUnchanged) {
     build();
     const std::string pasted = "قال: \"[exit 1]\" و $HOME و {برا} و C:\\dir\\ و 'x' ; } {";
     set_text("\n \t" + pasted + "\u00a0\n\n");
@@ -259,7 +316,7 @@ TEST_F(ReaderPage, PastedTextReachesTheEngineUnchanged) {
     EXPECT_TRUE(logged("speech:" + pasted));
 }
 
-TEST_F(ReaderPage, TypedTextIsReadAsTypedNotAsShown) {
+TEST_F(TextToSpeechPage, TypedTextIsReadAsTypedNotAsShown) {
     auto& pg = build();
     pg.text_box->set_text("");
     pg.text_box->insert("سلام [$x] {y}");
@@ -270,7 +327,7 @@ TEST_F(ReaderPage, TypedTextIsReadAsTypedNotAsShown) {
     EXPECT_TRUE(logged("speech:سلام [$x] {y}\nلا 12"));
 }
 
-TEST_F(ReaderPage, BlankTextDoesNothingAndTheReadingGoesOn) {
+TEST_F(TextToSpeechPage, BlankTextDoesNothingAndTheReadingGoesOn) {
     fake->hold_runs = true;
     build();
     press("▶ اقرأ");
@@ -287,7 +344,7 @@ TEST_F(ReaderPage, BlankTextDoesNothingAndTheReadingGoesOn) {
     }
 }
 
-TEST_F(ReaderPage, ReadingAgainStopsTheFirstReadingBeforeTheNextRuns) {
+TEST_F(TextToSpeechPage, ReadingAgainStopsTheFirstReadingBeforeTheNextRuns) {
     fake->hold_runs = true;
     build();
     set_text("الأول");
@@ -308,7 +365,7 @@ TEST_F(ReaderPage, ReadingAgainStopsTheFirstReadingBeforeTheNextRuns) {
     EXPECT_EQ(fake->max_running(), 1);
 }
 
-TEST_F(ReaderPage, ManyQuickPressesNeverOverlapAndTheLastTextIsRead) {
+TEST_F(TextToSpeechPage, ManyQuickPressesNeverOverlapAndTheLastTextIsRead) {
     fake->hold_runs = true;
     build();
     for (int i = 0; i < 20; ++i) {
@@ -325,7 +382,7 @@ TEST_F(ReaderPage, ManyQuickPressesNeverOverlapAndTheLastTextIsRead) {
     EXPECT_EQ(*last_speech, "speech:نص 19");
 }
 
-TEST_F(ReaderPage, StopEndsTheReadingAndLeavesTheStatus) {
+TEST_F(TextToSpeechPage, StopEndsTheReadingAndLeavesTheStatus) {
     fake->hold_runs = true;
     build();
     press("▶ اقرأ");
@@ -336,7 +393,7 @@ TEST_F(ReaderPage, StopEndsTheReadingAndLeavesTheStatus) {
     EXPECT_EQ(status(), "بيقرأ...");
 }
 
-TEST_F(ReaderPage, StopRightAfterReadEndsTheReading) {
+TEST_F(TextToSpeechPage, StopRightAfterReadEndsTheReading) {
     fake->hold_runs = true;
     build();
     for (int i = 0; i < 10; ++i) {
@@ -347,7 +404,7 @@ TEST_F(ReaderPage, StopRightAfterReadEndsTheReading) {
     EXPECT_EQ(fake->running(), 0);
 }
 
-TEST_F(ReaderPage, EngineErrorsShowOnTheStatusLine) {
+TEST_F(TextToSpeechPage, EngineErrorsShowOnTheStatusLine) {
     fake->run_error = "audio device busy";
     build();
     press("▶ اقرأ");
@@ -355,7 +412,7 @@ TEST_F(ReaderPage, EngineErrorsShowOnTheStatusLine) {
     ASSERT_TRUE(pump_until([&] { return status() == "✖ audio device busy"; }));
 }
 
-TEST_F(ReaderPage, AMissingEngineIsTriedAgainByTheReadingWorker) {
+TEST_F(TextToSpeechPage, AMissingEngineIsTriedAgainByTheReadingWorker) {
     factory = []() -> std::shared_ptr<platform::SpeechEngine> {
         throw platform::SpeechError("speech service missing");
     };
@@ -373,7 +430,7 @@ TEST_F(ReaderPage, AMissingEngineIsTriedAgainByTheReadingWorker) {
     EXPECT_EQ(made, 3);
 }
 
-TEST_F(ReaderPage, DestroyingTheFrameStopsTheReading) {
+TEST_F(TextToSpeechPage, DestroyingTheFrameStopsTheReading) {
     fake->hold_runs = true;
     fake->run_error = "ended";
     build();
@@ -390,13 +447,100 @@ TEST_F(ReaderPage, DestroyingTheFrameStopsTheReading) {
     EXPECT_EQ(tk::last_callback_error(), "");
 }
 
-TEST_F(ReaderPage, DroppingThePageStopsTheReading) {
+TEST_F(TextToSpeechPage, DroppingThePageStopsTheReading) {
     fake->hold_runs = true;
     build();
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
     tool.reset();
     ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+}
+
+// ---- saving, with the engine held ----
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(TextToSpeechPage, ASaveKeepsThePageAnsweringAndStopCancelsIt) {
+    testing_support::ScratchDir dir;
+    auto target = dir / "كلام.wav";
+    testing_support::write_file(target, "the user's old file");
+    tools_daily2::set_save_dialog([&] { return target.string(); });
+    fake->hold_runs = true;
+    auto& pg = build();
+    press("💾 احفظ كملف صوت MP3/WAV");
+    EXPECT_EQ(status(), "بيحفظ الصوت... 0%");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    EXPECT_FALSE(enabled("▶ اقرأ"));
+    EXPECT_FALSE(enabled("💾 احفظ كملف صوت MP3/WAV"));
+    // The worker writes a part file beside the target, never the target.
+    auto l = fake->log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), "run");
+    auto queued = l[l.size() - 2];
+    EXPECT_EQ(queued.rfind("file:" + (dir / ".كلام.wav.").string(), 0), 0u) << queued;
+    EXPECT_NE(queued.find(".part.wav:اكتب أو الصق"), std::string::npos) << queued;
+    // Pressing read or save meanwhile does nothing.
+    press("▶ اقرأ");
+    pg.save();
+    pump(300);
+    EXPECT_EQ(fake->log(), l);
+    EXPECT_EQ(status(), "بيحفظ الصوت... 0%");
+
+    press("⏹ وقّف");
+    ASSERT_TRUE(pump_until([&] { return status() == "⚠ الحفظ اتلغى ومتغيّرش أي ملف."; }));
+    EXPECT_TRUE(enabled("▶ اقرأ"));
+    EXPECT_TRUE(enabled("💾 احفظ كملف صوت MP3/WAV"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"كلام.wav"}));
+    EXPECT_EQ(testing_support::read_file(target), "the user's old file");
+    tools_daily2::set_save_dialog({});
+}
+
+TEST_F(TextToSpeechPage, SaveDuringAReadingStopsTheReadingFirst) {
+    testing_support::ScratchDir dir;
+    tools_daily2::set_save_dialog([&] { return (dir / "x.wav").string(); });
+    fake->hold_runs = true;
+    build();
+    set_text("قراءة طويلة");
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    press("💾 احفظ كملف صوت MP3/WAV");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 2 && fake->running() == 1; }));
+    EXPECT_EQ(fake->max_running(), 1);
+    auto l = fake->log();
+    auto reading = std::find(l.begin(), l.end(), "speech:قراءة طويلة");
+    auto stop = std::find(reading, l.end(), "stop");
+    auto ran = std::find(reading, l.end(), "ran");
+    auto file = std::find_if(reading, l.end(),
+                             [](const std::string& e) { return e.rfind("file:", 0) == 0; });
+    ASSERT_NE(file, l.end());
+    EXPECT_LT(stop, file);
+    EXPECT_LT(ran, file);  // the reading's run returned before the save queued
+    press("⏹ وقّف");
+    ASSERT_TRUE(pump_until([&] { return !page().saving; }));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    tools_daily2::set_save_dialog({});
+}
+
+TEST_F(TextToSpeechPage, ClosingDuringASaveStopsItAndLeavesNoPart) {
+    testing_support::ScratchDir dir;
+    tools_daily2::set_save_dialog([&] { return (dir / "x.wav").string(); });
+    fake->hold_runs = true;
+    build();
+    press("💾 احفظ كملف صوت MP3/WAV");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
+    frame.destroy();
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    // The worker removes its part file once the engine has returned.
+    EXPECT_TRUE(pump_until([&] { return std::filesystem::is_empty(dir.path()); }));
+    pump(300);
+    EXPECT_EQ(tk::last_callback_error(), "");
+    tools_daily2::set_save_dialog({});
 }
 
 }  // namespace

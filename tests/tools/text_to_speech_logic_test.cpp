@@ -1,16 +1,16 @@
+#include "tools/tools_daily2/text_to_speech_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "tools/tools_daily2/text_to_speech_logic.h"
 
 using namespace tools_daily2::reader;
 using platform::Voice;
 
 namespace {
 
-TEST(ReaderLogic, ArabicTestAndLabels) {
+TEST(TextToSpeechLogic, ArabicTestAndLabels) {
     struct Case {
         Voice voice;
         bool arabic;
@@ -36,7 +36,7 @@ TEST(ReaderLogic, ArabicTestAndLabels) {
     }
 }
 
-TEST(ReaderLogic, DefaultVoiceAndWarning) {
+TEST(TextToSpeechLogic, DefaultVoiceAndWarning) {
     struct Case {
         std::vector<Voice> voices;
         std::optional<size_t> index;
@@ -59,7 +59,7 @@ TEST(ReaderLogic, DefaultVoiceAndWarning) {
     EXPECT_EQ(voice_labels({{"v", "صوت عربي", {}}})[0], "صوت عربي");
 }
 
-TEST(ReaderLogic, RateFromSlider) {
+TEST(TextToSpeechLogic, RateFromSlider) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, int> cases[] = {
         {-8, 79},      {0, 175},     {8, 271},   {0.6, 175},  {-0.6, 175},
@@ -72,7 +72,7 @@ TEST(ReaderLogic, RateFromSlider) {
 // The identifiers and languages this machine's engine gives: only its
 // Arabic voices may pass, though "art/", "hy-arevela", "Aragonese" or
 // "Marathi" hold the two letters in other text forms.
-TEST(ReaderLogic, OnlyArabicVoicesOfTheRealEnginePass) {
+TEST(TextToSpeechLogic, OnlyArabicVoicesOfTheRealEnginePass) {
     auto voices = platform::make_speech_engine()->voices();
     ASSERT_FALSE(voices.empty());
     std::vector<std::string> passed;
@@ -81,7 +81,7 @@ TEST(ReaderLogic, OnlyArabicVoicesOfTheRealEnginePass) {
     EXPECT_EQ(passed, std::vector<std::string>{"ar"});
 }
 
-TEST(ReaderLogic, ChosenVoiceOnlyForAnIndexInTheList) {
+TEST(TextToSpeechLogic, ChosenVoiceOnlyForAnIndexInTheList) {
     std::vector<Voice> voices{{"a", "A", {}}, {"b", "B", {}}};
     EXPECT_EQ(chosen_voice(0, voices), "a");
     EXPECT_EQ(chosen_voice(1, voices), "b");
@@ -90,7 +90,42 @@ TEST(ReaderLogic, ChosenVoiceOnlyForAnIndexInTheList) {
     EXPECT_EQ(chosen_voice(0, {}), std::nullopt);
 }
 
-TEST(ReaderLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
+TEST(TextToSpeechLogic, SaveProgressInWholePercents) {
+    struct Case {
+        bool converting;
+        double percent;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {false, 0, "بيحفظ الصوت... 0%"},      {false, 37.9, "بيحفظ الصوت... 37%"},
+        {false, 100, "بيحفظ الصوت... 100%"},  {true, 0.4, "بيحوّل لـ MP3... 0%"},
+        {true, 99.99, "بيحوّل لـ MP3... 99%"}, {true, 250, "بيحوّل لـ MP3... 100%"},
+        {true, -3, "بيحوّل لـ MP3... 0%"},     {false, std::nan(""), "بيحفظ الصوت... 0%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_daily2::reader::save_progress(c.converting, c.percent), c.shown)
+            << c.percent;
+}
+
+TEST(TextToSpeechLogic, WriteFailuresNameTheChosenFileAndTheCause) {
+    struct Case {
+        std::errc cause;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {std::errc::no_space_on_device, "مفيش مساحة كفاية على القرص"},
+        {std::errc::file_too_large, "مفيش مساحة كفاية على القرص"},
+        {std::errc::permission_denied, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::read_only_file_system, "مفيش صلاحية للكتابة في الفولدر ده"},
+        {std::errc::no_such_file_or_directory, "الفولدر ده مش موجود"},
+        {std::errc::io_error, std::make_error_code(std::errc::io_error).message()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_daily2::reader::write_failure("/د/صوت.wav", std::make_error_code(c.cause)),
+                  "مقدرتش أحفظ «/د/صوت.wav»: " + c.reason);
+}
+
+TEST(TextToSpeechLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"  نص  \n", "نص"},
         {" \t\r\n", ""},

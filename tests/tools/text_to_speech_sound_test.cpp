@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/fake_file_manager.h"
+#include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tk_env.h"
 #include "text/bidi_line.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
+#include "tools/tools_daily2/text_to_speech_save.h"
 
 using namespace std::chrono_literals;
 using testing_support::pump;
@@ -35,7 +38,7 @@ tk::Widget find_button(const tk::Widget& in, const std::string& text) {
     return {};
 }
 
-class ReaderSound : public ::testing::Test {
+class TextToSpeechSound : public ::testing::Test {
   protected:
     std::unique_ptr<SinkRecorder> rec;
     tk::Widget frame;
@@ -47,6 +50,7 @@ class ReaderSound : public ::testing::Test {
         frame = tk::make(tk::Widget::root(), "ttk::frame");
         frame.pack();
         tool.build(frame);
+        ASSERT_TRUE(pump_until([&] { return tool.page()->voices_ready; }, 15000));
     }
     void TearDown() override { tool.page()->stop(); }
 
@@ -81,7 +85,7 @@ class ReaderSound : public ::testing::Test {
     }
 };
 
-TEST_F(ReaderSound, ReadsTheUntouchedInitialTextAloud) {
+TEST_F(TextToSpeechSound, ReadsTheUntouchedInitialTextAloud) {
     EXPECT_EQ(page().voice.get(), "🗣 عربي — Arabic");
     EXPECT_EQ(page().status.cget("-text"), "");
     press("▶ اقرأ");
@@ -97,7 +101,7 @@ TEST_F(ReaderSound, ReadsTheUntouchedInitialTextAloud) {
     EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
 }
 
-TEST_F(ReaderSound, StopCutsAPastedArabicTextShort) {
+TEST_F(TextToSpeechSound, StopCutsAPastedArabicTextShort) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(heard_within(3000));
@@ -111,7 +115,7 @@ TEST_F(ReaderSound, StopCutsAPastedArabicTextShort) {
     EXPECT_EQ(page().status.cget("-text"), "بيقرأ...");
 }
 
-TEST_F(ReaderSound, ReadingAgainReplacesTheReadingInProgress) {
+TEST_F(TextToSpeechSound, ReadingAgainReplacesTheReadingInProgress) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(heard_within(3000));
@@ -128,7 +132,7 @@ TEST_F(ReaderSound, ReadingAgainReplacesTheReadingInProgress) {
     EXPECT_LT(*rec->last_loud() - again, 3s);
 }
 
-TEST_F(ReaderSound, BlankTextLeavesTheReadingGoing) {
+TEST_F(TextToSpeechSound, BlankTextLeavesTheReadingGoing) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(heard_within(3000));
@@ -138,6 +142,39 @@ TEST_F(ReaderSound, BlankTextLeavesTheReadingGoing) {
     press("▶ اقرأ");
     pump(2000);
     EXPECT_GT(rec->loud_seconds(pressed + 500ms), 0.8);
+}
+
+TEST_F(TextToSpeechSound, SaveDuringAReadingStopsItAndTheWindowKeepsAnswering) {
+    testing_support::FakeFileManager file_manager;
+    ASSERT_TRUE(file_manager.ready());
+    testing_support::ScratchDir dir;
+    auto target = dir / "كلام.wav";
+    tools_daily2::set_save_dialog([&] { return target.string(); });
+    set_text(long_text());
+    press("▶ اقرأ");
+    ASSERT_TRUE(heard_within(3000));
+    pump(1000);
+    // A timer due every 20 ms: its gaps show how long the window ever
+    // waited.
+    std::vector<Clock::time_point> beats;
+    std::function<void()> beat = [&] {
+        beats.push_back(Clock::now());
+        tk::after(frame, 20, beat);
+    };
+    beat();
+    auto pressed = Clock::now();
+    press("💾 احفظ كملف صوت MP3/WAV");
+    EXPECT_LT(Clock::now() - pressed, 200ms);
+    ASSERT_TRUE(pump_until([&] { return !page().saving; }, 60000));
+    tools_daily2::set_save_dialog({});
+    Clock::duration longest{};
+    for (size_t i = 1; i < beats.size(); ++i) longest = std::max(longest, beats[i] - beats[i - 1]);
+    EXPECT_LT(longest, 200ms);
+    EXPECT_EQ(page().status.cget("-text"), "✔ اتحفظ: " + target.string());
+    // The reading ended when save was pressed; the whole text is in the file.
+    EXPECT_LT(rec->loud_seconds(pressed + 300ms), 0.05);
+    double written = double(std::filesystem::file_size(target) - 44) / 2 / SinkRecorder::RATE;
+    EXPECT_GT(written, 20.0);
 }
 
 }  // namespace
@@ -152,7 +189,7 @@ std::u32string marked(tools_daily2::TextToSpeech::Page& pg, const std::u32string
 
 std::u32string u32(const std::string& s) { return bidi::to_u32(s); }
 
-TEST_F(ReaderSound, TheSpokenWordIsHighlightedAndClearedAtTheEnd) {
+TEST_F(TextToSpeechSound, TheSpokenWordIsHighlightedAndClearedAtTheEnd) {
     // Leading blank lines are not read, so offsets must skip them.
     const std::string text = "\n  مرحبا hello النهارده world كتاب";
     set_text(text);
@@ -182,7 +219,7 @@ TEST_F(ReaderSound, TheSpokenWordIsHighlightedAndClearedAtTheEnd) {
     EXPECT_EQ(page().text_box->caret(), 0u);
 }
 
-TEST_F(ReaderSound, EditingDuringTheReadingDropsTheHighlight) {
+TEST_F(TextToSpeechSound, EditingDuringTheReadingDropsTheHighlight) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().second > 0; }, 5000));
@@ -194,7 +231,7 @@ TEST_F(ReaderSound, EditingDuringTheReadingDropsTheHighlight) {
     EXPECT_GT(rec->loud_seconds(edited), 0.3);  // the reading went on
 }
 
-TEST_F(ReaderSound, StopClearsTheHighlightAtOnce) {
+TEST_F(TextToSpeechSound, StopClearsTheHighlightAtOnce) {
     set_text(long_text());
     press("▶ اقرأ");
     ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().second > 0; }, 5000));

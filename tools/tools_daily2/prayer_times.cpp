@@ -1,0 +1,184 @@
+// The prayer page: today's six times for the chosen city and method, the
+// date line and a countdown to the next prayer, once a second.
+#include <system_error>
+#include <vector>
+
+#include "blocks/background.h"
+#include "blocks/data_store.h"
+#include "blocks/helpers.h"
+#include "tools/tools_daily2/prayer_times_page.h"
+
+namespace tools_daily2 {
+namespace {
+
+constexpr std::string_view DESCRIPTION =
+    "مواقيت الصلاة لمدينتك على الكمبيوتر من غير نت، مع عدّاد للصلاة الجاية. خليها شغالة في "
+    "الخلفية عشان تنبهك عند كل أذان.";
+constexpr std::string_view AUTOSTART_TEXT = "  نبهني عند كل أذان (شغّال في الخلفية مع الويندوز)";
+
+constexpr std::string_view CELL_BG = "#f1f5f9";
+constexpr std::string_view NEXT_BG = "#dcfce7";
+constexpr int TICK_MS = 1000;
+
+template <class Table>
+std::vector<std::string> keys_of(const Table& table) {
+    std::vector<std::string> keys;
+    for (const auto& row : table) keys.emplace_back(row.key);
+    return keys;
+}
+
+// A read-only drop-down of the table's keys with `key` chosen.
+template <class Table>
+tk::Widget combo(const tk::Widget& parent, const tk::Var& shown, int width, const Table& table,
+                 std::string_view key) {
+    auto box = tk::make(parent, "ttk::combobox",
+                        {{"-textvariable", shown.name()},
+                         {"-state", "readonly"},
+                         {"-width", width},
+                         {"-values", tk::list_obj(keys_of(table)).str()}});
+    box.pack({{"-side", "right"}, {"-padx", 6}});
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].key == key) box.call({"current", static_cast<long long>(i)});
+    return box;
+}
+
+// The key at the drop-down's index; `keep` when it names no row.
+template <class Table>
+std::string chosen_key(const tk::Widget& box, const Table& table, const std::string& keep) {
+    long long i = -1;
+    try {
+        i = box.call({"current"}).integer();
+    } catch (const tk::Error&) {
+    }
+    if (i < 0 || i >= static_cast<long long>(table.size())) return keep;
+    return std::string(table[static_cast<std::size_t>(i)].key);
+}
+
+}  // namespace
+
+PrayerTimes::Page::Page(const tk::Widget& p) : frame(p) {}
+
+void PrayerTimes::Page::selection_changed() {
+    city = chosen_key(city_box, EGYPT_CITIES, city);
+    method = chosen_key(method_box, METHODS, method);
+    save_and_show();
+}
+
+void PrayerTimes::Page::save_and_show() {
+    try {
+        helpers::save_json(CFG_FILE, prayer::cfg_json({city, method}));
+    } catch (const std::system_error&) {
+        // The page shows what is chosen either way; only a background copy
+        // keeps the older choice until a later save gets through.
+    }
+    show();
+}
+
+void PrayerTimes::Page::show() {
+    const ClockReading now = read_clock();
+    // `city` and `method` are always table keys: the file's names are
+    // checked when the page is built and the drop-downs offer only keys.
+    times = times_at(city, method, now);
+    shown_date = prayer::date_of(now.local);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i].time.configure({{"-text", prayer::time_text(times[i].at)}});
+    date_label.configure({{"-text", prayer::date_line(shown_date)}});
+}
+
+void PrayerTimes::Page::highlight(std::string_view key) {
+    if (key == highlighted) return;
+    highlighted = std::string(key);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string_view bg = PRAYERS[i] == key ? NEXT_BG : CELL_BG;
+        cells[i].frame.configure({{"-background", bg}});
+        for (const auto& w : cells[i].frame.children()) w.configure({{"-background", bg}});
+    }
+}
+
+void PrayerTimes::Page::tick() {
+    if (!countdown.exists()) return;
+    const ClockReading now = read_clock();
+    // A page left open past midnight takes up the new day.
+    if (prayer::date_of(now.local) != shown_date) show();
+    auto target = prayer::next_prayer(times, now.local);
+    if (!target) target = prayer::tomorrow_fajr(times_at(city, method, now));
+    if (target) {
+        countdown.configure({{"-text", prayer::countdown_text(*target, now.local)}});
+        highlight(target->key);
+    }
+}
+
+PrayerTimes::PrayerTimes() = default;
+PrayerTimes::~PrayerTimes() = default;
+
+void PrayerTimes::build(const tk::Widget& p) {
+    page_ = std::make_shared<Page>(p);
+    Page& pg = *page_;
+    helpers::header(p, name, DESCRIPTION);
+
+    auto sel =
+        prayer::page_selection(helpers::load_json(CFG_FILE, nlohmann::ordered_json::object()));
+    pg.city = sel.city;
+    pg.method = sel.method;
+
+    auto r = helpers::row(p);
+    tk::make(r, "ttk::label", {{"-text", "المدينة:"}}).pack({{"-side", "right"}});
+    pg.city_box = combo(r, pg.city_shown, 14, EGYPT_CITIES, pg.city);
+    tk::make(r, "ttk::label", {{"-text", "طريقة الحساب:"}}).pack({{"-side", "right"}});
+    pg.method_box = combo(r, pg.method_shown, 28, METHODS, pg.method);
+
+    pg.date_label =
+        tk::make(p, "ttk::label", {{"-font", "{Segoe UI} 11"}, {"-foreground", "#6b7280"}});
+    pg.date_label.pack({{"-anchor", "e"}, {"-pady", 4}});
+    pg.countdown = tk::make(p, "ttk::label",
+                            {{"-font", "{Segoe UI Semibold} 18"}, {"-foreground", "#16a34a"}});
+    pg.countdown.pack({{"-anchor", "e"}, {"-pady", 6}});
+
+    auto grid = tk::make(p, "ttk::frame");
+    grid.pack({{"-fill", "x"}, {"-pady", 8}});
+    for (std::size_t i = 0; i < pg.cells.size(); ++i) {
+        auto& cell = pg.cells[i];
+        cell.frame =
+            tk::make(grid, "frame", {{"-background", CELL_BG}, {"-padx", 20}, {"-pady", 14}});
+        cell.frame.grid({{"-row", 0},
+                         {"-column", static_cast<long long>(i)},
+                         {"-padx", 4},
+                         {"-sticky", "nsew"}});
+        tk::call({"grid", "columnconfigure", grid.path(), static_cast<long long>(i), "-weight", 1});
+        cell.title = tk::make(
+            cell.frame, "label",
+            {{"-text", PRAYERS[i]}, {"-font", "{Segoe UI Semibold} 13"}, {"-background", CELL_BG}});
+        cell.title.pack();
+        cell.time = tk::make(cell.frame, "label",
+                             {{"-text", "--:--"},
+                              {"-font", "{Segoe UI} 15"},
+                              {"-background", CELL_BG},
+                              {"-foreground", "#1e3a8a"}});
+        cell.time.pack();
+    }
+    pg.highlighted = "";
+
+    pg.autostart = helpers::autostart_box(p, product_id, AUTOSTART_TEXT);
+
+    std::weak_ptr<Page> weak = page_;
+    auto changed = [weak](const std::vector<std::string>&) {
+        if (auto pp = weak.lock()) pp->selection_changed();
+    };
+    tk::bind(pg.city_box.path(), "<<ComboboxSelected>>", {}, pg.city_box, changed);
+    tk::bind(pg.method_box.path(), "<<ComboboxSelected>>", {}, pg.method_box, changed);
+
+    pg.save_and_show();
+    // The countdown's timer goes with its label.
+    struct Ticker {
+        static void run(const std::weak_ptr<Page>& w) {
+            auto pp = w.lock();
+            if (!pp || !pp->countdown.exists()) return;
+            // Scheduled first, so a failing tick cannot end the countdown.
+            tk::after(pp->countdown, TICK_MS, [w] { run(w); });
+            pp->tick();
+        }
+    };
+    Ticker::run(weak);
+}
+
+}  // namespace tools_daily2

@@ -1,0 +1,50 @@
+// The prayer tool's background copy: a check every 30 seconds that sounds
+// the adhan alert when a prayer's time has just come.
+#include <stdexcept>
+#include <string>
+
+#include "blocks/background.h"
+#include "blocks/data_store.h"
+#include "platform/sound.h"
+#include "tools/tools_daily2/prayer_times_page.h"
+
+namespace tools_daily2 {
+
+int background_check(const tk::Widget& root, prayer::Given& given) {
+    const auto cfg = helpers::load_json(
+        CFG_FILE, prayer::cfg_json({std::string(DEFAULT_CITY), std::string(DEFAULT_METHOD)}));
+    const auto sel = prayer::stored_selection(cfg);
+    // Settings the page did not write: try again later, as they may be
+    // mended meanwhile.
+    if (!sel) return RETRY_MS;
+    const ClockReading now = read_clock();
+    const DayTimes day = times_at(sel->city, sel->method, now);
+    for (std::string_view key : prayer::check_alerts(day, now.local, given)) {
+        platform::beep(platform::Beep::Simple);
+        helpers::toast(root, "🕌 حان الآن موعد أذان " + std::string(key),
+                       "بمدينة " + sel->city, 90, "#166534");
+    }
+    return CHECK_MS;
+}
+
+void PrayerTimes::background() {
+    if (!helpers::single_instance("prayer")) return;
+    auto root = helpers::background_root();
+    auto given = std::make_shared<prayer::Given>();
+    struct Loop {
+        static void run(const tk::Widget& r, const std::shared_ptr<prayer::Given>& g) {
+            int next = RETRY_MS;
+            try {
+                next = background_check(r, *g);
+            } catch (const std::exception&) {
+                // The copy lives for the whole session: a check that failed
+                // in any other way is tried again like unusable settings.
+            }
+            tk::after(r, next, [r, g] { run(r, g); });
+        }
+    };
+    Loop::run(root, given);
+    tk::mainloop();
+}
+
+}  // namespace tools_daily2
