@@ -32,7 +32,7 @@ result() {
 # their Arabic output names also meet a known Windows fault: mingw's
 # std::filesystem reads a narrow std::string as Latin-1, not UTF-8, so
 # paths built from UTF-8 text must go through std::u8string there.
-filter[test_win_logic]="-ReaderLogic.OnlyArabicVoicesOfTheRealEnginePass:CompressLogic.BitRatesFromTheWantedSize:ReelsLogic.TrimArgumentsAndTotals:ReelsLogic.PathsStayFiles:AudioExtractLogic.Mp3AtTheChosenRateBesideTheSource"
+filter[test_win_logic]="-TextToSpeechLogic.OnlyArabicVoicesOfTheRealEnginePass:CompressLogic.BitRatesFromTheWantedSize:ReelsLogic.TrimArgumentsAndTotals:ReelsLogic.PathsStayFiles:AudioExtractLogic.Mp3AtTheChosenRateBesideTheSource"
 filter[test_win_backends]="*"
 for t in test_win_logic test_win_backends; do
     exe="$build/tests/$t.exe"
