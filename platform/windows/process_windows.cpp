@@ -52,10 +52,12 @@ Handle make_temp_file() {
     return h;
 }
 
-// A job that kills every process in it when its last handle closes.
-Handle make_job() {
+// A job for one child and all it starts. With `kill_on_close`, the system
+// kills them all when the job's last handle closes, which is at the latest
+// when this process ends, however it ends.
+Handle make_job(bool kill_on_close) {
     Handle job(CreateJobObjectW(nullptr, nullptr));
-    if (!job) return job;
+    if (!job || !kill_on_close) return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
     info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info, sizeof info);
@@ -135,7 +137,7 @@ Child::~Child() {
     }
 }
 
-Child Child::start(const std::vector<std::string>& argv, ErrorSink err) {
+Child Child::start(const std::vector<std::string>& argv, ErrorSink err, Orphan orphan) {
     auto s = std::make_unique<State>();
     Pipe out = make_pipe();
     Pipe err_pipe;
@@ -148,7 +150,7 @@ Child Child::start(const std::vector<std::string>& argv, ErrorSink err) {
         err_target = s->err_file.get();
     }
     Handle in = null_device(false);
-    s->job = make_job();
+    s->job = make_job(orphan == Orphan::killed);
     Started st =
         create(argv, in.get(), out.write.get(), err_target, CREATE_NO_WINDOW, s->job.get());
     s->process = std::move(st.process);
