@@ -82,6 +82,38 @@ TEST(WinFiles, ReplaceWholeFile) {
                  std::system_error);
 }
 
+TEST(WinFiles, PartFileCommitsWholeAndStaleOnesGo) {
+    const fs::path dir = scratch("parts");
+    fs::create_directories(dir);
+    const fs::path target = dir / "speech.mp3";
+    std::ofstream(target) << "old";
+    // A part left by a writer that died midway.
+    const fs::path stale = dir / ".speech.mp3.0badf00d.part.wav";
+    std::ofstream(stale) << "half";
+    {
+        platform::PartFile part(target, ".wav");
+        EXPECT_EQ(part.path().parent_path(), dir);
+        EXPECT_EQ(part.path().extension(), ".wav");
+        // Another writer fills it by its path meanwhile.
+        { std::ofstream(part.path(), std::ios::binary) << "new content"; }
+        platform::remove_stale_parts(target);
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(part.path()));  // still being written: kept
+        const fs::path written = part.path();
+        part.commit();
+        EXPECT_FALSE(fs::exists(written));
+    }
+    EXPECT_EQ(slurp(target), "new content");
+    {
+        platform::PartFile dropped(target);
+        std::ofstream(dropped.path()) << "never used";
+    }
+    EXPECT_EQ(slurp(target), "new content");
+    int parts = 0;
+    for (const auto& e : fs::directory_iterator(dir)) parts += e.path() != target;
+    EXPECT_EQ(parts, 0);  // an uncommitted part goes with its owner
+}
+
 TEST(WinProcess, OutputsExitCodeAndMissingProgram) {
     auto out = platform::run({"cmd.exe", "/c", "echo hello& echo oops 1>&2& exit 3"}, 60);
     EXPECT_NE(out.out.find("hello"), std::string::npos);
