@@ -15,15 +15,16 @@ list(APPEND QRN_WIN_LOGIC_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/blocks/format_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/look/colour_maps_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/look/fonts_test.cpp)
-# A logic test that needs the POSIX test helpers (scratch folders, private
-# displays, child processes) stays Linux-only; the configure step says which.
+# A logic test that needs POSIX (the test helpers for scratch folders,
+# private displays and child processes, or setenv and the like) stays
+# Linux-only; the configure step says which.
 foreach(src ${QRN_WIN_LOGIC_TESTS})
   file(STRINGS ${src} posix REGEX
-    "#include [<\"](unistd\\.h|spawn\\.h|signal\\.h|sys/|tests/support/(scratch|scratch_env|tk_env|private_display|sink_recorder|fake_file_manager)\\.h)")
+    "#include [<\"](unistd\\.h|spawn\\.h|signal\\.h|sys/|tests/support/(scratch|scratch_env|tk_env|private_display|sink_recorder|fake_file_manager)\\.h)|::(setenv|unsetenv|mkdtemp|fork|kill)\\(")
   if(posix)
     list(REMOVE_ITEM QRN_WIN_LOGIC_TESTS ${src})
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
-    message(STATUS "Windows logic tests: ${rel} uses POSIX test helpers, left to Linux")
+    message(STATUS "Windows logic tests: ${rel} needs POSIX, left to Linux")
   endif()
 endforeach()
 file(GLOB QRN_WIN_BACKEND_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)

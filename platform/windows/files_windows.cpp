@@ -41,8 +41,8 @@ void replace_file(const std::filesystem::path& path, const std::filesystem::path
 //
 // The part file is held open without FILE_SHARE_DELETE: while it is, no
 // one can delete or rename it, which is the lock remove_stale_parts
-// respects; it is renamed over the target through that same handle. The
-// handle is kept as a C runtime descriptor, the form the header holds.
+// respects, while others may still open it to write. The handle is kept as
+// a C runtime descriptor, the form the header holds.
 
 namespace {
 
@@ -60,19 +60,6 @@ bool is_part_name(std::string_view name, std::string_view prefix) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// Renames the open file over `to` in one step, replacing it.
-bool rename_open(HANDLE h, const std::filesystem::path& to) {
-    const std::wstring target = std::filesystem::absolute(to).wstring();
-    const size_t bytes = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
-    std::string buf(bytes, '\0');
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::copy(target.begin(), target.end(), info->FileName);
-    return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
-}
-
 }  // namespace
 
 PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix) : target_(target) {
@@ -83,9 +70,9 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
         auto p = dir / win::path(prefix + hex + std::string(PART_MARK) + std::string(suffix));
-        HANDLE h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS && attempt < 100) continue;
             throw win::last_error("cannot create " + win::path_utf8(p));
@@ -104,13 +91,8 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
 }
 
 PartFile::~PartFile() {
-    if (fd_ < 0) return;
-    if (!path_.empty()) {
-        // Deleted when our handle closes: nobody else may hold it open.
-        FILE_DISPOSITION_INFO gone{TRUE};
-        SetFileInformationByHandle(handle_of(fd_), FileDispositionInfo, &gone, sizeof gone);
-    }
-    _close(fd_);
+    if (fd_ >= 0) _close(fd_);
+    if (!path_.empty()) DeleteFileW(path_.c_str());
 }
 
 void PartFile::commit() { commit(target_); }
@@ -119,10 +101,16 @@ void PartFile::commit(const std::filesystem::path& to) {
     if (path_.empty())
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 "already committed " + win::path_utf8(to));
-    HANDLE h = handle_of(fd_);
-    if (!FlushFileBuffers(h)) throw win::last_error("cannot flush " + win::path_utf8(path_));
-    if (!rename_open(h, to)) throw win::last_error("cannot replace " + win::path_utf8(to));
-    FlushFileBuffers(h);  // the new name, as far as the system lets a file say
+    if (fd_ >= 0) {
+        if (!FlushFileBuffers(handle_of(fd_)))
+            throw win::last_error("cannot flush " + win::path_utf8(path_));
+        // The rename needs the file free of our handle without delete
+        // sharing; what was written is on the disk already.
+        _close(fd_);
+        fd_ = -1;
+    }
+    if (!MoveFileExW(path_.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw win::last_error("cannot replace " + win::path_utf8(to));
     path_.clear();
 }
 
