@@ -27,6 +27,17 @@ namespace helpers {
 
 inline constexpr int RUN_BG_POLL_MS = 120;
 
+// When the UI thread looks whether the work has ended: first `first_ms`
+// after the start, then every `every_ms`, at most `looks` times in all
+// (0: until it has ended). Work that ends after the last look is dropped
+// like work whose widget is gone.
+struct Polling {
+    int first_ms;
+    int every_ms;
+    int looks;
+};
+inline constexpr Polling RUN_BG_POLLING{RUN_BG_POLL_MS, RUN_BG_POLL_MS, 0};
+
 // The value that the work returned, or the error that ended it.
 template <class T>
 class Outcome {
@@ -81,12 +92,16 @@ private:
     std::function<void()> hook_;
 };
 
+// Starts `body` on a worker thread that the program never waits for (the
+// one way threads are started detached). Throws std::system_error when no
+// thread can be started.
+void run_detached(std::function<void()> body);
+
 namespace detail {
-// Starts `body` on a detached worker thread.
-void start_worker(std::function<void()> body);
-// Looks every 120 ms whether `finished` is set, as described above.
-void poll(const tk::Widget& widget, std::shared_ptr<const std::atomic<bool>> finished,
-          std::function<void()> deliver, std::function<void()> tick);
+// Looks whether `finished` is set, as `timing` says, as described above.
+void poll(const tk::Widget& widget, const Polling& timing,
+          std::shared_ptr<const std::atomic<bool>> finished, std::function<void()> deliver,
+          std::function<void()> tick);
 std::string error_message(const std::exception_ptr& e);
 }  // namespace detail
 
@@ -99,15 +114,18 @@ template <class Work>
 using WorkResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Work&>>, Done,
                                       std::invoke_result_t<Work&>>;
 
+// run_bg with other looks: the chrome's workers (link refresh, update
+// check) give up looking after a while and leave a late answer unused.
 template <class Work, class DoneFn>
-void run_bg(const tk::Widget& widget, Work work, DoneFn done, std::function<void()> tick = {}) {
+void run_bg_polled(const tk::Widget& widget, const Polling& timing, Work work, DoneFn done,
+                   std::function<void()> tick = {}) {
     using T = WorkResult<Work>;
     struct State {
         std::atomic<bool> finished{false};
         std::unique_ptr<Outcome<T>> outcome;
     };
     auto st = std::make_shared<State>();
-    detail::start_worker([st, work = std::move(work)]() mutable {
+    auto body = [st, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
                 work();
@@ -120,12 +138,25 @@ void run_bg(const tk::Widget& widget, Work work, DoneFn done, std::function<void
         }
         // Written before it counts as finished; read only after that.
         st->finished.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        run_detached(std::move(body));
+    } catch (...) {
+        // No thread to run it on: the failure is the outcome, delivered at
+        // the first look like any other.
+        st->outcome = std::make_unique<Outcome<T>>(std::current_exception());
+        st->finished.store(true, std::memory_order_release);
+    }
     std::shared_ptr<const std::atomic<bool>> finished(st, &st->finished);
     detail::poll(
-        widget, std::move(finished),
+        widget, timing, std::move(finished),
         [st, done = std::move(done)]() mutable { done(std::move(*st->outcome)); },
         std::move(tick));
+}
+
+template <class Work, class DoneFn>
+void run_bg(const tk::Widget& widget, Work work, DoneFn done, std::function<void()> tick = {}) {
+    run_bg_polled(widget, RUN_BG_POLLING, std::move(work), std::move(done), std::move(tick));
 }
 
 }  // namespace helpers

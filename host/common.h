@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/app_files.h"
 #include "tk/widget.h"
 
 namespace common {
@@ -20,7 +21,7 @@ namespace common {
 inline constexpr std::string_view BRAND = "زورفان";
 inline constexpr std::string_view BRAND_EN = "Zorvane";
 inline constexpr std::string_view VERSION = "1.1";
-inline constexpr std::string_view APP_DIR_NAME = "Brixmont";
+using helpers::APP_DIR_NAME;
 
 // ---- built-in settings ----
 
@@ -46,9 +47,8 @@ std::string site();
 // certificates (relative paths are taken from the settings file's folder).
 std::filesystem::path extra_ca_file();
 
-// The app data folder (Brixmont in the roaming application-data folder),
-// made when missing; a folder that cannot be made is returned all the same.
-std::filesystem::path app_dir();
+// The app data folder (Brixmont in the roaming application-data folder).
+using helpers::app_dir;
 
 // ---- opening web addresses ----
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "blocks/window_icon.h"
 #include "host/common.h"
 #include "look/display_text.h"
 #include "look/theme.h"
@@ -88,56 +89,12 @@ void ToolWindow::render() {
     tool_->build(content_);
 }
 
-std::filesystem::path resource_dir() {
-    auto exe_dir = platform::executable_path().parent_path();
-    std::error_code ec;
-    for (const auto& dir :
-         {exe_dir / "resources", exe_dir / ".." / "share" / "zorvane" / "resources",
-          exe_dir / ".." / "resources"}) {
-        if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal();
-    }
-    return (exe_dir / "resources").lexically_normal();
-}
-
-std::filesystem::path resource(std::initializer_list<std::string_view> parts) {
-    auto p = resource_dir();
-    for (auto part : parts) p /= std::filesystem::path(std::u8string(part.begin(), part.end()));
-    return p;
-}
-
 [[noreturn]] void exit_now(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
 }
 
 void dpi_aware() { platform::dpi_aware(); }
-
-bool use_icon_file(const tk::Widget& root, const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    const std::u8string u8 = file.u8string();
-    const std::string path(u8.begin(), u8.end());
-    try {
-        if (file.extension() == ".ico") {
-            tk::call({"wm", "iconbitmap", root.path(), "-default", path});
-        } else {
-            std::string img = tk::call({"image", "create", "photo", "-file", path});
-            tk::call({"wm", "iconphoto", root.path(), "-default", img});
-        }
-    } catch (const tk::Error&) {
-        // A broken icon file leaves Tk's own icon; the window works without it.
-        return false;
-    }
-    return true;
-}
-
-void set_window_icon(const tk::Widget& root) {
-    // Windows takes the .ico with all its sizes; X11 and macOS take a photo.
-    if (tk::call({"tk", "windowingsystem"}) == "win32" &&
-        use_icon_file(root, resource({"app.ico"})))
-        return;
-    use_icon_file(root, resource({"app.png"}));
-}
 
 void apply_style(const tk::Widget& root) { theme::style(root); }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/app_files.h"
+#include "blocks/window_icon.h"
 #include "host/tool_class.h"
 #include "tk/widget.h"
 
@@ -61,20 +63,15 @@ class ToolWindow {
     std::unique_ptr<ToolInstance> tool_;
 };
 
-// The resource folder: beside the executable in the build tree, or
-// ../share/zorvane/resources from an installed bin/. Never the current folder.
-std::filesystem::path resource_dir();
-std::filesystem::path resource(std::initializer_list<std::string_view> parts);
+// The resource folder and the program's icon live with the blocks, where a
+// background copy's window finds them too.
+using helpers::resource;
+using helpers::resource_dir;
+using helpers::set_window_icon;
+using helpers::use_icon_file;
 
 // Where the platform has per-process DPI awareness, turns it on; errors ignored.
 void dpi_aware();
-// The program's icon from the resource folder (app.ico on Windows, else
-// app.png) becomes the icon of `root` and of every later toplevel; a
-// missing or broken file leaves Tk's own icon.
-void set_window_icon(const tk::Widget& root);
-// The same with a given file (.ico: Windows icon, else a photo Tk reads);
-// false when the file is missing or Tk rejects it.
-bool use_icon_file(const tk::Widget& root, const std::filesystem::path& file);
 // The style step (themed styles, dark title bar, clipboard keys); harmless twice.
 void apply_style(const tk::Widget& root);
 

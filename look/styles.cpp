@@ -240,6 +240,14 @@ void bars() {
 }  // namespace
 
 void style(const tk::Widget& root) {
+    // The root is styled as soon as Tk makes it, and the window's start-up
+    // asks again once its title and size are set; only the title bar needs
+    // doing again then (it also lets Tk apply the new size at once).
+    static bool styled = false;
+    if (styled && root.path() == ".") {
+        dark_titlebar(root);
+        return;
+    }
     tk::call({"ttk::style", "theme", "use", "clam"});
     unify_named_fonts();
     root_style();
@@ -254,6 +262,7 @@ void style(const tk::Widget& root) {
     root.configure({{"-bg", BG}});
     dark_titlebar(root);
     clipboard_keys(root);
+    styled = styled || root.path() == ".";
 }
 
 }  // namespace theme

@@ -33,6 +33,48 @@ bool truthy(const nlohmann::ordered_json& v) {
     return false;
 }
 
+int json_depth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > deepest) deepest = depth;
+                if (deepest > limit) return deepest;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return deepest;
+}
+
+std::optional<nlohmann::ordered_json> parse_json(std::string_view text) {
+    // Counted before parsing: the parser itself copes with any depth, but
+    // dumping or freeing such a value later would not.
+    if (json_depth(text) > JSON_MAX_DEPTH) return std::nullopt;
+    auto j = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
 std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path& file) {
     std::string text;
     try {
@@ -43,9 +85,7 @@ std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path
     } catch (const std::exception&) {
         return std::nullopt;  // the stream library reports some read errors by throwing
     }
-    auto j = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
+    return parse_json(text);
 }
 
 }  // namespace text

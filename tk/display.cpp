@@ -1,7 +1,12 @@
 #include "tk/display.h"
 
+#include <tcl.h>
+#include <tk.h>
+
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 
 #include "text/bidi.h"
 #include "tk/interp.h"
@@ -29,8 +34,57 @@ std::string display(std::string_view logical) {
     return bidi::visual(logical);
 }
 
+namespace {
+
+// Tk allocates a font (a fontconfig sort on X11) whenever a description is
+// used while nothing holds it, and frees it again as soon as nothing does:
+// measuring the text of a label that does not exist yet did that for every
+// candidate line. Each font description measured is allocated once and held
+// for the program's life; widths already measured are remembered as well.
+struct Measures {
+    std::unordered_map<std::string, Tk_Font> fonts;
+    std::unordered_map<std::string, double> widths;  // description, NUL, text
+};
+
+Measures& measures() {
+    static Measures m;
+    return m;
+}
+
+// A font description ("{Noto Sans Arabic UI} 10 bold") always measures the
+// same; a named font (one word, such as TkDefaultFont) can be reconfigured,
+// so it is measured afresh every time.
+bool fixed_font(std::string_view font) { return font.find(' ') != std::string_view::npos; }
+
+Tk_Font held_font(Measures& m, std::string_view font) {
+    auto it = m.fonts.find(std::string(font));
+    if (it != m.fonts.end()) return it->second;
+    Tcl_Interp* in = interp();
+    Obj desc = obj(font);
+    Tk_Font f = Tk_AllocFontFromObj(in, Tk_MainWindow(in), desc.get());
+    if (!f) {
+        std::string msg = Tcl_GetStringResult(in);
+        Tcl_ResetResult(in);
+        throw Error(msg);
+    }
+    return m.fonts.emplace(std::string(font), f).first->second;
+}
+
+}  // namespace
+
 double text_width(std::string_view text, std::string_view font) {
-    return Cmd{"font", "measure", font, "-displayof", ".", text}.run().real();
+    if (!fixed_font(font)) return Cmd{"font", "measure", font, "-displayof", ".", text}.run().real();
+    Measures& m = measures();
+    std::string key;
+    key.reserve(font.size() + 1 + text.size());
+    key.append(font).push_back('\0');
+    key.append(text);
+    if (auto it = m.widths.find(key); it != m.widths.end()) return it->second;
+    const double w =
+        Tk_TextWidth(held_font(m, font), text.data(), static_cast<int>(text.size()));
+    if (m.widths.size() > 50000) m.widths.clear();  // bounded, whatever is measured
+    m.widths.emplace(std::move(key), w);
+    return w;
 }
 
 double pixels(const Value& distance) { return Cmd{"winfo", "fpixels", ".", distance}.run().real(); }

@@ -4,6 +4,7 @@
 #include <tk.h>
 
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "tk/widget.h"
@@ -149,6 +150,12 @@ void init(const char* argv0) {
     Tcl_FindExecutable(argv0);
     Tcl_Interp* in = Tcl_CreateInterp();
     use_own_scripts(in);
+    // File names on Linux are UTF-8 whatever the locale says; under LANG=C
+    // Tcl would take them as ISO 8859-1 and turn Arabic names from dialogs,
+    // glob and the environment into mojibake. Windows file names do not go
+    // through the system encoding, so its code page stays.
+    const char* os = Tcl_GetVar2(in, "tcl_platform", "platform", TCL_GLOBAL_ONLY);
+    if (os && std::string_view(os) == "unix") Tcl_SetSystemEncoding(nullptr, "utf-8");
     if (Tcl_Init(in) != TCL_OK || Tk_Init(in) != TCL_OK) {
         std::string msg = Tcl_GetStringResult(in);
         Tcl_DeleteInterp(in);

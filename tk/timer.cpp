@@ -59,7 +59,6 @@ void after_cancel(TimerId id) {
     pending_timers().erase(it);
 }
 
-bool pending(TimerId id) { return pending_timers().count(id) != 0; }
 
 Timer& Timer::operator=(Timer&& o) noexcept {
     if (this != &o) {

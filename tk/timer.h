@@ -16,7 +16,6 @@ TimerId after(int ms, std::function<void()> fn);
 TimerId after(const Widget& w, int ms, std::function<void()> fn);
 // Cancelling a timer that already fired or was cancelled does nothing.
 void after_cancel(TimerId id);
-bool pending(TimerId id);
 
 // A timer that is cancelled when this handle goes.
 class Timer {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "blocks/background.h"
-#include "host/common.h"
+#include "blocks/app_files.h"
 #include "platform/autostart.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
@@ -18,7 +18,7 @@ std::vector<std::string> program_argv() { return {platform::executable_path().st
 }  // namespace
 
 std::string autostart_name(std::string_view tool) {
-    return std::string(common::APP_DIR_NAME) + " " + std::string(tool);
+    return std::string(APP_DIR_NAME) + " " + std::string(tool);
 }
 
 bool is_autostart(std::string_view tool) {
@@ -50,7 +50,7 @@ void start_background_now(std::string_view tool) {
 }
 
 bool single_instance(std::string_view name) {
-    return platform::hold_instance_lock("QRN_" + std::string(name), common::app_dir());
+    return platform::hold_instance_lock("QRN_" + std::string(name), app_dir());
 }
 
 }  // namespace helpers

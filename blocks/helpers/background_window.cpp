@@ -3,20 +3,21 @@
 #include <climits>
 
 #include "blocks/background.h"
-#include "host/standalone.h"
+#include "blocks/window_icon.h"
+#include "look/theme.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 
 namespace helpers {
 
 tk::Widget background_root() {
-    standalone::dpi_aware();
+    platform::dpi_aware();
     tk::init(platform::executable_path().string().c_str());
     auto root = tk::Widget::root();
     // Withdrawn before the first idle moment, so it is never seen.
     tk::call({"wm", "withdraw", root.path()});
-    standalone::apply_style(root);
-    standalone::set_window_icon(root);
+    theme::style(root);
+    set_window_icon(root);
     return root;
 }
 

@@ -1,12 +1,11 @@
 #include "blocks/data_store.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
-#include "host/common.h"
+#include "blocks/app_files.h"
 #include "platform/files.h"
+#include "text/json_text.h"
 
 namespace helpers {
 
@@ -82,7 +81,7 @@ std::filesystem::path tmp_path(const std::filesystem::path& p) {
 }  // namespace
 
 std::filesystem::path data_dir() {
-    auto dir = common::app_dir() / "data";
+    auto dir = app_dir() / "data";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     // create_directories reports an existing non-folder in the way as
@@ -107,15 +106,10 @@ Json load_json(std::string_view name, const Json& def) {
     std::error_code ec;
     // Only a plain file: a folder or a pipe in its place is no data.
     if (!std::filesystem::is_regular_file(p, ec)) return def;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return def;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return def;
     // The parser checks that texts are UTF-8 and rejects every other byte
-    // outside ASCII, so a file that is not UTF-8 fails here as well.
-    Json v = Json::parse(text, nullptr, false);
-    if (v.is_discarded()) return def;
-    return v;
+    // outside ASCII, so a file that is not UTF-8 is no data either.
+    auto v = text::read_json_file(p);
+    return v ? std::move(*v) : def;
 }
 
 void save_json(std::string_view name, const Json& data) {

@@ -34,23 +34,37 @@ BgControl::Hook::~Hook() {
     c_->hook_ = nullptr;
 }
 
+void run_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
 namespace detail {
 
-void start_worker(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+namespace {
 
-void poll(const tk::Widget& widget, std::shared_ptr<const std::atomic<bool>> finished,
-          std::function<void()> deliver, std::function<void()> tick) {
+void look(const tk::Widget& widget, const Polling& timing, int looked, int wait_ms,
+          std::shared_ptr<const std::atomic<bool>> finished, std::function<void()> deliver,
+          std::function<void()> tick) {
     // tk::after(widget, ...) drops the look when the widget is gone.
-    tk::after(widget, RUN_BG_POLL_MS,
-              [widget, finished = std::move(finished), deliver = std::move(deliver),
-               tick = std::move(tick)]() mutable {
+    tk::after(widget, wait_ms,
+              [widget, timing, looked, finished = std::move(finished),
+               deliver = std::move(deliver), tick = std::move(tick)]() mutable {
                   if (tick) tick();
-                  if (!finished->load(std::memory_order_acquire)) {
-                      poll(widget, std::move(finished), std::move(deliver), std::move(tick));
+                  if (finished->load(std::memory_order_acquire)) {
+                      deliver();
                       return;
                   }
-                  deliver();
+                  if (timing.looks > 0 && looked + 1 >= timing.looks) return;
+                  look(widget, timing, looked + 1, timing.every_ms, std::move(finished),
+                       std::move(deliver), std::move(tick));
               });
+}
+
+}  // namespace
+
+void poll(const tk::Widget& widget, const Polling& timing,
+          std::shared_ptr<const std::atomic<bool>> finished, std::function<void()> deliver,
+          std::function<void()> tick) {
+    look(widget, timing, 0, timing.first_ms, std::move(finished), std::move(deliver),
+         std::move(tick));
 }
 
 std::string error_message(const std::exception_ptr& e) {

@@ -3,6 +3,7 @@
 #include "blocks/shell.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "text/json_text.h"
 
 namespace helpers {
 
@@ -11,10 +12,10 @@ using nlohmann::ordered_json;
 std::vector<ordered_json> json_values(std::string_view text) {
     auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
-    ordered_json v = ordered_json::parse(text.substr(first), nullptr, false);
-    if (v.is_discarded()) return {};
-    if (v.is_array()) return std::vector<ordered_json>(v.begin(), v.end());
-    return {std::move(v)};
+    auto v = text::parse_json(text.substr(first));
+    if (!v) return {};
+    if (v->is_array()) return std::vector<ordered_json>(v->begin(), v->end());
+    return {std::move(*v)};
 }
 
 std::vector<ordered_json> ps_json(const std::string& cmd, double timeout) {

@@ -1,11 +1,11 @@
-#include <atomic>
 #include <cmath>
-#include <memory>
 
 #include "host/common.h"
+#include "blocks/run_bg.h"
 #include "host/common/polling.h"
-#include "host/standalone.h"
+#include "host/common/refresh.h"
 #include "look/theme.h"
+#include "platform/thread.h"
 #include "tk/tk.h"
 
 namespace common {
@@ -28,21 +28,6 @@ void draw_links(const tk::Widget& box) {
         _link(box, name, url).pack({{"-side", "left"}, {"-padx", 6}});
 }
 
-struct LinkPoll {
-    std::shared_ptr<std::atomic<bool>> fresh;
-    tk::Widget bar, box;
-    Polling timing;
-};
-
-void look_for_links(const std::shared_ptr<LinkPoll>& p, int looked) {
-    if (p->fresh->exchange(false)) {
-        draw_links(p->box);
-        return;
-    }
-    if (looked + 1 >= p->timing.looks) return;
-    tk::after(p->bar, p->timing.every_ms, [p, looked] { look_for_links(p, looked + 1); });
-}
-
 }  // namespace
 
 int brand_size(double scale) {
@@ -61,7 +46,7 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
         const std::string file =
             std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
         return tk::call(
-            {"image", "create", "photo", "-file", standalone::resource({"brand", file}).string()});
+            {"image", "create", "photo", "-file", helpers::resource({"brand", file}).string()});
     } catch (const tk::Error&) {
         return std::nullopt;  // missing or damaged: the caller shows text instead
     }
@@ -164,10 +149,17 @@ tk::Widget footer(const tk::Widget& root, const Polling& timing) {
     links_box.pack({{"-side", "left"}, {"-padx", 10}});
     draw_links(links_box);
 
-    auto poll = std::make_shared<LinkPoll>(
-        LinkPoll{std::make_shared<std::atomic<bool>>(false), bar, links_box, timing});
-    refresh_links_online([fresh = poll->fresh] { fresh->store(true); });
-    tk::after(bar, timing.first_ms, [poll] { look_for_links(poll, 0); });
+    // The redraw reads the new cache through current_links(). A refresh
+    // that ends after the last look shows from the next start on.
+    helpers::run_bg_polled(
+        bar, timing,
+        [req = links_request(), file = links_cache_file()] {
+            platform::background_priority();
+            return refresh_links_now(req, file);
+        },
+        [links_box](helpers::Outcome<bool> fresh) {
+            if (fresh.ok() && fresh.value()) draw_links(links_box);
+        });
     return bar;
 }
 

@@ -1,12 +1,11 @@
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
-#include <thread>
 
+#include "blocks/run_bg.h"
 #include "host/common.h"
 #include "host/common/refresh.h"
+#include "platform/files.h"
 #include "platform/https.h"
 #include "platform/thread.h"
 #include "text/html_refs.h"
@@ -26,8 +25,6 @@ constexpr std::string_view kDefaultDonateLabel = "ادعمنا 💛";
 constexpr std::string_view kCacheName = "links_cache.json";
 
 bool is_https(std::string_view s) { return s.rfind("https://", 0) == 0; }
-
-std::filesystem::path cache_file() { return app_dir() / kCacheName; }
 
 std::optional<nlohmann::ordered_json> read_json_object(const std::filesystem::path& file) {
     auto j = text::read_json_file(file);
@@ -70,7 +67,7 @@ CurrentLinks current_links() {
     cur.links = _safe(member(SETTINGS, "links"));
     const auto& donate = member(SETTINGS, "donate_url");
     if (!donate.is_null()) cur.donate_url = text::text_form(donate);
-    if (auto cache = read_json_object(cache_file())) {
+    if (auto cache = read_json_object(links_cache_file())) {
         if (LinkList cached = _safe(member(*cache, "links")); !cached.empty())
             cur.links = std::move(cached);
         const auto& cached_donate = member(*cache, "donate_url");
@@ -124,27 +121,23 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     }
     text += "], \"donate_url\": " + quoted(page.donate_url) + "}";
 
-    // A temporary file in the same folder, renamed over the old cache, so a
-    // reader sees either the old file or the whole new one.
+    // Through a temporary file of this writer's own in the same folder (two
+    // windows may refresh at once), renamed over the old cache, so a reader
+    // sees either the old file or the whole new one.
     std::random_device rd;
     const auto tmp =
         file.parent_path() / ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
+    try {
+        platform::replace_file(file, tmp, text);
+        return true;
+    } catch (const std::system_error&) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
 }
+
+std::filesystem::path links_cache_file() { return app_dir() / kCacheName; }
 
 platform::HttpsRequest links_request() {
     platform::HttpsRequest req;
@@ -159,9 +152,9 @@ platform::HttpsRequest links_request() {
 bool refresh_links_now(const platform::HttpsRequest& req, const std::filesystem::path& cache) {
     auto answer = platform::https_get(req);
     if (!answer || answer->status < 200 || answer->status >= 300) return false;
-    auto j = nlohmann::ordered_json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
-    if (!j.is_array() || j.empty()) return false;
-    const auto& rendered = member(member(j[0], "content"), "rendered");
+    auto j = text::parse_json(answer->body);
+    if (!j || !j->is_array() || j->empty()) return false;
+    const auto& rendered = member(member((*j)[0], "content"), "rendered");
     if (!rendered.is_string()) return false;
     Page page = _parse_page(rendered.get_ref<const std::string&>());
     if (page.links.empty() && page.donate_url.empty()) return false;
@@ -169,17 +162,19 @@ bool refresh_links_now(const platform::HttpsRequest& req, const std::filesystem:
 }
 
 void refresh_links_online(std::function<void()> done) {
-    // Detached: the program never waits for it, and it touches nothing but
-    // its own copies, the cache file and whatever `done` shares. Every
-    // failure, a thread that cannot start included, ends it silently.
+    // The same detached worker as run_bg's: the program never waits for it,
+    // and it touches nothing but its own copies, the cache file and whatever
+    // `done` shares. Every failure, a thread that cannot start included,
+    // ends it silently.
     try {
-        std::thread([req = links_request(), file = cache_file(), done = std::move(done)] {
-            try {
-                platform::background_priority();
-                if (refresh_links_now(req, file) && done) done();
-            } catch (...) {
-            }
-        }).detach();
+        helpers::run_detached(
+            [req = links_request(), file = links_cache_file(), done = std::move(done)] {
+                try {
+                    platform::background_priority();
+                    if (refresh_links_now(req, file) && done) done();
+                } catch (...) {
+                }
+            });
     } catch (...) {
     }
 }

@@ -3,15 +3,12 @@
 
 #include <string_view>
 
+#include "blocks/run_bg.h"
 #include "tk/widget.h"
 
 namespace common {
 
-struct Polling {
-    int first_ms;  // the first look, after the start
-    int every_ms;  // then one look every so often
-    int looks;     // at most this many looks in all
-};
+using helpers::Polling;
 
 // The footer's link refresh: the last look 10.5 s after the footer was built.
 inline constexpr Polling LINKS_POLL{500, 500, 21};

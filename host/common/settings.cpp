@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #include "host/common.h"
-#include "host/standalone.h"
 #include "text/json_text.h"
 
 #ifndef QRN_BUILD_YEAR
@@ -52,7 +51,7 @@ void load_settings_from(const std::filesystem::path& file) {
 void load_settings() {
     const char* other = std::getenv("QRN_LINKS_JSON");
     load_settings_from(other && *other ? std::filesystem::path(other)
-                                       : standalone::resource({"links.json"}));
+                                       : helpers::resource({"links.json"}));
 }
 
 std::string site() {

@@ -1,8 +1,7 @@
 #include <unicode/uchar.h>
 
-#include <mutex>
-#include <thread>
 
+#include "blocks/run_bg.h"
 #include "host/common.h"
 #include "host/common/polling.h"
 #include "platform/https.h"
@@ -50,12 +49,6 @@ std::optional<Whole> parse_whole(std::string_view piece) {
     return w;
 }
 
-struct Slot {
-    std::mutex m;
-    bool ready = false;
-    std::optional<Update> update;
-};
-
 Question& question() {
     static Question ask;
     return ask;
@@ -82,21 +75,6 @@ void show_button(const tk::Widget& parent, const std::string& product, const Upd
                            if (yes) open_url(download_url(product));
                        })}});
     button.pack({{"-side", "left"}, {"-padx", "0 8"}});
-}
-
-void look(const tk::Widget& parent, const std::shared_ptr<Slot>& slot, const std::string& product,
-          const Polling& timing, int looked) {
-    {
-        std::lock_guard lock(slot->m);
-        if (slot->ready) {
-            if (slot->update) show_button(parent, product, *slot->update);
-            return;
-        }
-    }
-    if (looked + 1 >= timing.looks) return;
-    tk::after(parent, timing.every_ms, [parent, slot, product, timing, looked] {
-        look(parent, slot, product, timing, looked + 1);
-    });
 }
 
 }  // namespace
@@ -131,7 +109,12 @@ std::string to_string(const VersionList& v) {
     return s;
 }
 
-std::optional<Update> check_update(std::string_view product, std::string_view current) {
+namespace {
+
+// The question to the version service, made from the settings on the
+// calling thread; nothing when there is no site to ask.
+std::optional<platform::HttpsRequest> version_request(std::string_view product,
+                                                      std::string_view current) {
     const std::string root = site();
     if (root.empty()) return std::nullopt;
     platform::HttpsRequest req;
@@ -141,12 +124,18 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
     req.connect_timeout_ms = 8000;
     req.read_timeout_ms = 8000;
     req.extra_ca_file = extra_ca_file();
+    return req;
+}
 
+// Asks and reads the answer; touches nothing shared, so a worker the
+// program abandons at exit never reads state that is being torn down.
+std::optional<Update> ask_version(const std::optional<platform::HttpsRequest>& req,
+                                  std::string_view current) {
+    if (!req) return std::nullopt;
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    if (auto answer = platform::https_get(req)) {
+    if (auto answer = platform::https_get(*req)) {
         // An error status is read the same way: its body may still say ok.
-        auto j = nlohmann::ordered_json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
-        if (j.is_object()) data = std::move(j);
+        if (auto j = text::parse_json(answer->body); j && j->is_object()) data = std::move(*j);
     }
     auto field = [&](const char* key) -> nlohmann::ordered_json {
         auto it = data.find(key);
@@ -159,6 +148,12 @@ std::optional<Update> check_update(std::string_view product, std::string_view cu
     return Update{
         utext::prefix(text::text_form(version), kMaxVersion),
         text::truthy(notes) ? utext::prefix(text::text_form(notes), kMaxNotes) : std::string()};
+}
+
+}  // namespace
+
+std::optional<Update> check_update(std::string_view product, std::string_view current) {
+    return ask_version(version_request(product, current), current);
 }
 
 std::string download_url(std::string_view product) {
@@ -181,25 +176,17 @@ void update_button(const tk::Widget& parent, std::string_view product) {
 }
 
 void update_button(const tk::Widget& parent, std::string_view product, const Polling& timing) {
-    auto slot = std::make_shared<Slot>();
-    std::string pid(product);
-    try {
-        std::thread([slot, pid] {
-            std::optional<Update> u;
-            try {
-                platform::background_priority();
-                u = check_update(pid, VERSION);
-            } catch (...) {
-            }
-            std::lock_guard lock(slot->m);
-            slot->update = std::move(u);
-            slot->ready = true;
-        }).detach();
-    } catch (...) {
-        return;  // no thread, no check: nothing to look for
-    }
-    tk::after(parent, timing.first_ms,
-              [parent, slot, pid, timing] { look(parent, slot, pid, timing, 0); });
+    // A late answer is dropped: the check runs again at the next start.
+    helpers::run_bg_polled(
+        parent, timing,
+        [req = version_request(product, VERSION)] {
+            platform::background_priority();
+            return ask_version(req, VERSION);
+        },
+        [parent, pid = std::string(product)](helpers::Outcome<std::optional<Update>> answer) {
+            // A failed check is silent, like no newer version.
+            if (answer.ok() && answer.value()) show_button(parent, pid, *answer.value());
+        });
 }
 
 }  // namespace common

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/fd_linux.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -20,29 +21,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& p, int err) {
     throw std::system_error(err, std::generic_category(), what + " " + p.string());
 }
-
-// A file descriptor closed on every path out.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now so that an error of close (delayed write errors on some
-    // file systems) is seen; returns 0 or an errno value.
-    int close() {
-        int r = ::close(fd_);
-        fd_ = -1;
-        return r == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
 
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& p) {
     while (!bytes.empty()) {

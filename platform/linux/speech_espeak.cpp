@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/linux/speech_output.h"
+#include "platform/process.h"
 #include "platform/speech.h"
 
 namespace platform {
@@ -63,15 +64,6 @@ std::vector<std::string> languages_of(const char* p) {
 }
 
 bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
-
-bool on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && file_exists(dir + "/" + program)) return true;
-    return false;
-}
 
 // An MBROLA voice speaks only with the mbrola program (checked once by the
 // caller) and its voice database installed; espeak-ng lists such voices
@@ -184,7 +176,7 @@ class Espeak {
         // search for them, and count only when they can speak here. Without
         // the mbrola program none can, and the search (which reads every
         // voice file again) is skipped.
-        if (!on_path("mbrola")) return;
+        if (!find_program("mbrola")) return;
         espeak_VOICE spec{};
         spec.languages = "mb";
         for (const espeak_VOICE** v = espeak_ListVoices(&spec); v && *v; ++v) {

@@ -132,6 +132,7 @@ TEST_F(DataStore, UnusableFilesGiveTheDefaultAndTheNextSaveMendsThem) {
         {"Latin-1 text", {}, "{\"city\": \"caf\xe9\"}"},
         {"stray bytes", {}, "\xff\xfe{}"},
         {"trailing garbage", {}, "{} x"},
+        {"nested 100000 deep", {}, "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     const Json def = Json::object({{"default", true}});
     const Json fresh = Json::object({{"eye", 25}, {"name", "تمام"}});

@@ -40,12 +40,15 @@ TEST(Settings, FallbackAndRightsLines) {
     EXPECT_EQ(common::RIGHTS_AR, "جميع الحقوق محفوظة © " + year + " شركة");
     EXPECT_EQ(common::RIGHTS_EN, "© " + year + " Zorvane. All rights reserved.");
 
-    for (const char* text : {"[1, 2]", "{broken", ""}) {
+    const std::string deep = R"({"owner_ar": "x", "links": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    for (const std::string& text : {std::string("[1, 2]"), std::string("{broken"),
+                                    std::string(""), deep}) {
         spit(dir.path() / "links.json", text);
         common::load_settings_from(dir.path() / "links.json");
         EXPECT_EQ(common::SETTINGS,
                   json::parse(R"({"owner_ar": "زورفان", "owner_en": "Zorvane", "links": []})"))
-            << text;
+            << text.substr(0, 40);
         EXPECT_EQ(common::RIGHTS_AR, "جميع الحقوق محفوظة © " + year + " زورفان");
     }
     common::load_settings_from(dir.path() / "missing.json");

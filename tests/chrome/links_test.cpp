@@ -188,6 +188,18 @@ TEST_F(Links, CacheOverridesOnlyWhatItHoldsUsable) {
     }
 }
 
+TEST_F(Links, DeeplyNestedCacheGivesBuiltInValues) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text :
+         {R"({"links": [["YT", )" + deep + R"(]], "donate_url": "https://x.example"})",
+          R"({"links": [["YT", "https://yt.example"]], "donate_url": )" + deep + "}"}) {
+        cache(text);
+        auto cur = common::current_links();
+        EXPECT_EQ(cur.links, (LinkList{{"Home", "https://home.example"}}));
+        EXPECT_EQ(cur.donate_url, "https://give.example");
+    }
+}
+
 TEST_F(Links, UnreadableCacheGivesBuiltInValues) {
     if (geteuid() == 0) {
         // root reads any file: a folder in the cache's place is unreadable as a file
@@ -288,6 +300,9 @@ TEST_F(Refresh, BadAnswersLeaveAGoodCacheAlone) {
         {"page without links",
          {{"body", pages_answer("<p>A | http://a</p><p>javascript:x | y</p>")}}},
         {"five megabytes of junk", {{"junk", 5 << 20}}},
+        {"nested 100000 deep",
+         {{"body", R"([{"content": {"rendered": "A | https://a.example", "x": )" +
+                       std::string(100000, '[') + std::string(100000, ']') + "}}]"}}},
         {"only unusable links", {{"body", pages_answer(twelve)}}},
     };
     for (const auto& c : cases) {

@@ -154,6 +154,10 @@ TEST_F(Update, CheckReadsTheServiceAnswer) {
         {"not json", {{"body", "<html>"}}, std::nullopt},
         {"array", {{"body", R"([{"ok": true, "version": "9"}])"}}, std::nullopt},
         {"junk", {{"junk", 5 << 20}}, std::nullopt},
+        {"nested 100000 deep",
+         {{"body", R"({"ok": true, "version": "9", "notes": )" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}"}},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         answers(c.route);

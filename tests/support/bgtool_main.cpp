@@ -5,20 +5,27 @@
 //   --autostart on|off     switches the sign-in entry, logs "ok" or the error
 //   --box on|off ...       builds the page's check box and clicks it until
 //                          it shows each state in turn, logging its value
+//   --run-bg-exit x        a page whose run_bg worker never ends: logs
+//                          "working" once it runs, closes the window, logs
+//                          "closed" and ends like every program's entry
 //
 // Every log line goes to the file named by QRN_BGPROBE_LOG: the word, the
 // process id and the program's own path, tab-separated.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "blocks/background.h"
+#include "blocks/run_bg.h"
 #include "host/standalone.h"
 #include "platform/system.h"
+#include "text/json_text.h"
 
 namespace {
 
@@ -73,10 +80,31 @@ struct BgProbe {
             }
             return true;
         }
+        if (argv[1] == "--run-bg-exit") {
+            tk::init(argv[0].c_str());
+            auto page = tk::make(tk::Widget::root(), "frame");
+            auto started = std::make_shared<std::atomic<bool>>(false);
+            helpers::run_bg(
+                page,
+                [started] {
+                    log("working");
+                    started->store(true);
+                    // Busy inside the libraries the whole time, as a real
+                    // worker (a network read, a conversion) would be.
+                    for (;;) (void)text::read_json_file(standalone::resource({"links.json"}));
+                },
+                [](helpers::Outcome<helpers::Done>) { log("done"); },
+                [started] {
+                    if (started->load()) tk::call({"destroy", "."});
+                });
+            tk::mainloop();
+            log("closed");
+            return true;
+        }
         return false;
     }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) { return standalone::run<BgProbe>(argc, argv); }
+int main(int argc, char** argv) { standalone::exit_now(standalone::run<BgProbe>(argc, argv)); }

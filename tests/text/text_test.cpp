@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "text/html_refs.h"
+#include "text/json_text.h"
 #include "text/regex.h"
 #include "text/utext.h"
 
@@ -92,6 +93,42 @@ TEST(Regex, WordBoundaryIsUnicodeAware) {
     EXPECT_EQ(text::Regex("a*").replace_all("baac", "-"), "-b--c-");
     EXPECT_EQ(text::Regex("$").replace_all("x", "$1\\"), "x$1\\");  // replacement is literal
     EXPECT_THROW(text::Regex("("), std::invalid_argument);
+}
+
+std::string nested(int depth, const std::string& open = "[", const std::string& close = "]") {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += "1";
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+
+TEST(JsonText, NestingDeeperThan64IsNotUsable) {
+    struct Case {
+        std::string what, text;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"64 arrays", nested(64), true},
+        {"65 arrays", nested(65), false},
+        {"65 objects", nested(65, R"({"a":)", "}"), false},
+        {"100000 arrays", nested(100000), false},
+        {"100000 open, never closed", std::string(100000, '['), false},
+        {"deep inside an object", R"({"links": [["x", )" + nested(200) + "]]}", false},
+        {"brackets inside strings", R"({"s": ")" + std::string(500, '[') + R"("})", true},
+        {"escaped quote keeps the string open",
+         R"({"s": "\")" + std::string(500, '{') + R"("})", true},
+        {"escaped backslash ends before the quote",
+         R"(["\\", )" + nested(70) + "]", false},
+        {"siblings do not add up", "[" + nested(63) + "," + nested(63) + "]", true},
+        {"not JSON", "{broken", false},
+        {"a plain number", "5", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::parse_json(c.text).has_value(), c.usable) << c.what;
+    }
+    EXPECT_EQ(text::json_depth(nested(64)), 64);
+    EXPECT_EQ(text::json_depth("[[]] [[[]]]"), 3);
 }
 
 }  // namespace

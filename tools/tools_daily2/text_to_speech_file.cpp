@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
-#include "tools/tools_video.h"
+#include "tools/ffmpeg.h"
 
 namespace tools_daily2::speech_file {
 

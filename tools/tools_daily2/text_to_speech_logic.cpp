@@ -1,23 +1,13 @@
 #include "tools/tools_daily2/text_to_speech_logic.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "text/utext.h"
+
 namespace tools_daily2::reader {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toLower()
-        .toUTF8String(out);
-    return out;
-}
 
 bool has(std::string_view hay, std::string_view needle) {
     return hay.find(needle) != std::string_view::npos;
@@ -35,7 +25,7 @@ std::string languages_text(const platform::Voice& v) {
 }
 
 bool is_arabic(const platform::Voice& v) {
-    return has(lower(v.id + languages_text(v)), "ar") || has(lower(v.name), "arab");
+    return has(utext::to_lower(v.id + languages_text(v)), "ar") || has(utext::to_lower(v.name), "arab");
 }
 
 std::string voice_label(const platform::Voice& v) {
@@ -98,27 +88,7 @@ std::string write_failure(std::string_view chosen, std::error_code why) {
     return "مقدرتش أحفظ «" + std::string(chosen) + "»: " + reason;
 }
 
-std::string strip(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto n = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < n) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = n;
-    while (end > begin) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(s, begin, prev, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = prev;
-    }
-    return std::string(
-        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
+
+std::string strip(std::string_view text) { return utext::strip(text); }
 
 }  // namespace tools_daily2::reader

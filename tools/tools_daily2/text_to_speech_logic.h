@@ -64,7 +64,7 @@ std::string save_progress(bool converting, double percent);
 // reason in words for the common causes (full disk, no access, no folder).
 std::string write_failure(std::string_view chosen, std::error_code why);
 
-// The text with leading and trailing Unicode white space removed.
+// The text with leading and trailing white space removed (utext::strip).
 std::string strip(std::string_view text);
 
 }  // namespace tools_daily2::reader

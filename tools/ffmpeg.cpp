@@ -1,3 +1,5 @@
+#include "tools/ffmpeg.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -5,7 +7,7 @@
 #include "blocks/shell.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "tools/tools_video.h"
+#include "text/utext.h"
 
 namespace tools_video {
 
@@ -14,13 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double DURATION_TIMEOUT_S = 60;
-
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 }  // namespace
 
@@ -59,12 +54,12 @@ double parse_duration(std::string_view text) {
 std::optional<double> progress_percent(std::string_view line, double total) {
     constexpr std::string_view key = "out_time_us=";
     if (total == 0 || !line.starts_with(key)) return std::nullopt;
-    std::string_view v = trim(line.substr(key.size()));
+    const std::string v = utext::strip(line.substr(key.size()));
     std::string_view digits = v;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;  // "N/A" and the like
-    double us = std::strtod(std::string(v).c_str(), nullptr);
+    double us = std::strtod(v.c_str(), nullptr);
     double pct = std::min(us / 1000000.0 / total * 100.0, 100.0);
     // A total of NaN or infinity gives no meaningful percentage.
     if (!std::isfinite(pct)) return std::nullopt;
@@ -72,10 +67,10 @@ std::optional<double> progress_percent(std::string_view line, double total) {
 }
 
 std::string failure_text(std::string_view error_text) {
-    std::string_view t = trim(error_text);
+    const std::string t = utext::strip(error_text);
     if (t.empty()) return "ffmpeg failed";
     auto nl = t.find_last_of("\r\n");
-    return std::string(nl == std::string_view::npos ? t : t.substr(nl + 1));
+    return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
 double duration(const fs::path& p) {

@@ -1,0 +1,85 @@
+// The FFmpeg layer: every audio and video conversion of every tool module
+// starts FFmpeg through here (the video tools and the reader's MP3 save).
+// It belongs to the video tools' namespace but sits below both modules.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Child;
+}
+
+namespace tools_video {
+
+// The environment variable that names the FFmpeg executable to use.
+inline constexpr const char* FFMPEG_ENV = "QRN_FFMPEG";
+
+// A failed FFmpeg run, or no FFmpeg to run; the message is for the user.
+class FfmpegError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The full path of the FFmpeg executable: the one FFMPEG_ENV names, else
+// the one beside our own program, else the first in PATH. Looked up afresh
+// on every call; throws FfmpegError telling the user FFmpeg is needed.
+std::string ffmpeg();
+
+// How long a media file plays, in seconds; 0 when FFmpeg reports no
+// duration. Waits at most 60 seconds (platform::TimeoutError after that).
+double duration(const std::filesystem::path& p);
+
+// One conversion. `args` follow FFmpeg's fixed leading arguments; `total`
+// is the output length in seconds that counts as 100 % (0: no progress);
+// `progress` is called on this thread with each percentage. Throws
+// FfmpegError with FFmpeg's last error line, or "ffmpeg failed".
+void run_ffmpeg(const std::vector<std::string>& args, double total,
+                const std::function<void(double)>& progress);
+
+// Stops a conversion from another thread: `stop` kills the running FFmpeg
+// with its whole process group, and a conversion that has not started yet
+// never starts.
+class FfmpegStop {
+  public:
+    void stop();  // any thread
+    bool stopped() const;
+
+  private:
+    friend class FfmpegStopScope;
+    mutable std::mutex m_;
+    bool stopped_ = false;
+    platform::Child* child_ = nullptr;  // while FFmpeg runs and is not yet reaped
+};
+
+// A conversion that was stopped through its FfmpegStop.
+class FfmpegStopped : public FfmpegError {
+  public:
+    using FfmpegError::FfmpegError;
+};
+
+// run_ffmpeg that `stop` can end early; throws FfmpegStopped when it did.
+void run_ffmpeg(const std::vector<std::string>& args, double total,
+                const std::function<void(double)>& progress, FfmpegStop& stop);
+
+// A path as an FFmpeg argument: made absolute when it is not, so a name
+// such as "-x.mp3" or "a:b.wav" is read as a file, never as an option or a
+// protocol. An absolute path is passed unchanged.
+std::string media_arg(const std::filesystem::path& p);
+
+// The seconds in FFmpeg's "Duration: HH:MM:SS.ss" line; 0 when absent.
+double parse_duration(std::string_view ffmpeg_text);
+// The percentage a progress line stands for, when it is an "out_time_us="
+// line with a whole number and `total` is not 0.
+std::optional<double> progress_percent(std::string_view line, double total);
+// The message of a failed run: the last line of the trimmed error text, or
+// "ffmpeg failed" when there is none.
+std::string failure_text(std::string_view error_text);
+
+}  // namespace tools_video
