@@ -156,11 +156,18 @@ void init(const char* argv0) {
     // through the system encoding, so its code page stays.
     const char* os = Tcl_GetVar2(in, "tcl_platform", "platform", TCL_GLOBAL_ONLY);
     if (os && std::string_view(os) == "unix") Tcl_SetSystemEncoding(nullptr, "utf-8");
+    // Tk names the application after the last part of argv0. The main
+    // window's class (WM_CLASS) gets the same name with its case kept, not
+    // Tk's "Tk" or title-cased "Worldclock": a program's windows then match
+    // its desktop menu entry.
+    Tcl_SetVar2Ex(in, "argv0", nullptr, Tcl_NewStringObj(argv0, -1), TCL_GLOBAL_ONLY);
     if (Tcl_Init(in) != TCL_OK || Tk_Init(in) != TCL_OK) {
         std::string msg = Tcl_GetStringResult(in);
         Tcl_DeleteInterp(in);
         throw Error(msg);
     }
+    Tk_Window root_win = Tk_MainWindow(in);
+    Tk_SetClass(root_win, Tk_Name(root_win));
     g_interp = in;
     g_ui_thread = std::this_thread::get_id();
     Tcl_CreateObjCommand(in, "::qrn::bgerror", swallow_bgerror, nullptr, nullptr);

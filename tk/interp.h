@@ -89,7 +89,8 @@ class Cmd {
 std::string call(std::initializer_list<Arg> args);
 
 // Makes the interpreter and loads Tk on this thread, which becomes the UI
-// thread. A second call does nothing. Throws Error when Tk cannot start
+// thread; the application and its window class are named after the last
+// part of `argv0`. A second call does nothing. Throws Error when Tk cannot start
 // (no display).
 void init(const char* argv0);
 bool initialised();

@@ -19,6 +19,12 @@ class TextToSpeech {
     static constexpr std::string_view product_id = "TextToSpeech";
     static constexpr std::string_view name = "قارئ النصوص بالصوت";
     static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
+        "عينك. (بتستخدم أصوات الويندوز المتسطبة)";
+    // The application menu's English name and section for this program.
+    static constexpr std::string_view generic_name = "Text-to-speech reader";
+    static constexpr std::string_view desktop_categories = "AudioVideo;Audio;";
 
     TextToSpeech();
     ~TextToSpeech();
@@ -28,6 +34,33 @@ class TextToSpeech {
     void build(const tk::Widget& p);
 
     // The page's widgets and engine (tools/tools_daily2/text_to_speech_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// Works out the zakat due on cash, gold and silver, trade goods and money
+// owed to the user, less debts, as the user types.
+class ZakatCalc {
+  public:
+    static constexpr std::string_view product_id = "ZakatCalc";
+    static constexpr std::string_view name = "حاسبة الزكاة";
+    static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "احسب زكاة مالك: الفلوس (كاش وبنك) + قيمة الذهب + بضاعة التجارة − الديون اللي عليك. "
+        "الزكاة 2.5% لو المال عدّى النصاب ومرّ عليه سنة.";
+    static constexpr std::string_view generic_name = "Zakat calculator";
+
+    ZakatCalc();
+    ~ZakatCalc();
+    ZakatCalc(const ZakatCalc&) = delete;
+    ZakatCalc& operator=(const ZakatCalc&) = delete;
+
+    void build(const tk::Widget& p);
+
+    // The page's fields (tools/tools_daily2/zakat_calc_page.h).
     struct Page;
     const std::shared_ptr<Page>& page() const { return page_; }
 
@@ -93,6 +126,33 @@ class ClipboardHistory {
     static void background();
 
     // The page's widgets and state (tools/tools_daily2/clipboard_history.cpp).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  private:
+    std::shared_ptr<Page> page_;
+};
+
+// The time, weekday and difference from the user in fifteen places,
+// refreshed every second.
+class WorldClock {
+  public:
+    static constexpr std::string_view product_id = "WorldClock";
+    static constexpr std::string_view name = "ساعة الدول";
+    static constexpr std::string_view category = CAT;
+    static constexpr std::string_view description =
+        "الساعة دلوقتي في الدول اللي بتتعامل معاها، وفرق التوقيت عنك — عشان تعرف تكلّم حد أو "
+        "تعمل ميتينج في وقت مناسب.";
+    static constexpr std::string_view generic_name = "World clock";
+
+    WorldClock();
+    ~WorldClock();
+    WorldClock(const WorldClock&) = delete;
+    WorldClock& operator=(const WorldClock&) = delete;
+
+    void build(const tk::Widget& p);
+
+    // The page's table and timer (tools/tools_daily2/world_clock_page.h).
     struct Page;
     const std::shared_ptr<Page>& page() const { return page_; }
 

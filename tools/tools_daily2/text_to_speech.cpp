@@ -8,10 +8,6 @@
 namespace tools_daily2 {
 namespace {
 
-constexpr std::string_view DESCRIPTION =
-    "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
-    "عينك. (بتستخدم أصوات الويندوز المتسطبة)";
-
 std::mutex g_factory_mutex;
 SpeechFactory g_factory;
 
@@ -178,7 +174,7 @@ void TextToSpeech::build(const tk::Widget& p) {
         };
     };
 
-    helpers::header(p, name, DESCRIPTION);
+    helpers::header(p, name, description);
 
     pg.text_box = std::make_shared<helpers::TextView>(
         p, tk::Options{{"-height", 9},

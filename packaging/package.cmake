@@ -1,0 +1,137 @@
+# The Debian package: every program, the resource folder, a menu entry per
+# tool, the icons at the usual sizes and the AppStream metainfo.
+#
+#   cmake --build build --target package    (or: cd build && cpack -G DEB)
+#
+# The menu entries are written by qrn_menu_entries, a small program linked
+# with the library. Its tool list is generated here from app/*.cpp: each
+# program names its tool class in standalone::run<...>, and the headers it
+# includes declare it.
+include(GNUInstallDirs)
+# The icons are drawn by rsvg-convert (Debian: librsvg2-bin, in
+# scripts/packages.txt).
+find_program(QRN_RSVG rsvg-convert REQUIRED)
+
+# Installing and packaging do not build the whole tree (every test program)
+# first: scripts/package.sh builds it, and the package test builds only the
+# programs and files the package holds.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(QRN_ID_PREFIX com.zorvane)
+set(QRN_ICON com.zorvane.Zorvane)
+set(QRN_BRAND_DIR zorvane)
+
+set(QRN_TOOL_INCLUDES "")
+set(QRN_TOOL_CLASSES "")
+foreach(src ${QRN_APPS})
+  file(READ ${src} text)
+  string(REGEX MATCHALL "#include \"[^\"]+\"" incs "${text}")
+  list(APPEND QRN_TOOL_INCLUDES ${incs})
+  string(REGEX MATCH "run<([A-Za-z0-9_:]+)>" found "${text}")
+  if(NOT found)
+    message(FATAL_ERROR "${src} names no tool class in standalone::run<...>")
+  endif()
+  list(APPEND QRN_TOOL_CLASSES ${CMAKE_MATCH_1})
+endforeach()
+# Editing a program's entry regenerates the list.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QRN_APPS})
+list(REMOVE_DUPLICATES QRN_TOOL_INCLUDES)
+list(JOIN QRN_TOOL_INCLUDES "\n" includes)
+set(entries "")
+set(QRN_DESKTOP_FILES "")
+foreach(cls ${QRN_TOOL_CLASSES})
+  string(APPEND entries "        entry_of<${cls}>(),\n")
+  string(REGEX REPLACE ".*::" "" id ${cls})
+  list(APPEND QRN_DESKTOP_FILES ${CMAKE_BINARY_DIR}/menu/${QRN_ID_PREFIX}.${id}.desktop)
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/packaging/tool_list.cpp CONTENT
+"// Generated from app/*.cpp by packaging/package.cmake.
+${includes}
+#include \"packaging/tool_entry.h\"
+#include \"packaging/tool_list.h\"
+
+namespace packaging {
+
+std::vector<ToolEntry> tool_entries() {
+    return {
+${entries}    };
+}
+
+}  // namespace packaging
+" @ONLY)
+
+add_library(qrn_packaging STATIC packaging/menu_entry.cpp)
+target_include_directories(qrn_packaging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_executable(qrn_menu_entries packaging/menu_entries_main.cpp
+  ${CMAKE_BINARY_DIR}/generated/packaging/tool_list.cpp)
+target_link_libraries(qrn_menu_entries PRIVATE qrn qrn_packaging)
+
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/resources/links.json links_json)
+string(JSON QRN_SITE GET "${links_json}" site)
+string(TIMESTAMP QRN_RELEASE_DATE "%Y-%m-%d" UTC)
+set(QRN_METAINFO ${CMAKE_BINARY_DIR}/menu/${QRN_ID_PREFIX}.${PROJECT_NAME}.metainfo.xml)
+add_custom_command(OUTPUT ${QRN_DESKTOP_FILES} ${QRN_METAINFO}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/menu
+  COMMAND qrn_menu_entries ${CMAKE_BINARY_DIR}/menu ${QRN_ID_PREFIX} ${QRN_ICON} ${QRN_RELEASE_DATE} ${QRN_SITE}/
+  DEPENDS qrn_menu_entries
+  COMMENT "Menu entries of every tool")
+
+# The icon from its drawing, at the sizes desktops look for.
+set(QRN_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+set(QRN_ICON_FILES "")
+foreach(size ${QRN_ICON_SIZES})
+  set(png ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/${QRN_ICON}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps
+    COMMAND ${QRN_RSVG} -w ${size} -h ${size} ${CMAKE_CURRENT_SOURCE_DIR}/resources/src/icon.svg -o ${png}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/src/icon.svg)
+  list(APPEND QRN_ICON_FILES ${png})
+endforeach()
+add_custom_target(qrn_menu ALL DEPENDS ${QRN_DESKTOP_FILES} ${QRN_METAINFO} ${QRN_ICON_FILES})
+
+install(FILES ${QRN_DESKTOP_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QRN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/src/icon.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${QRN_ICON}.svg)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QRN_BRAND_DIR})
+set(QRN_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${QRN_CHANGELOG}
+  COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${QRN_CHANGELOG}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(qrn_changelog ALL DEPENDS ${QRN_CHANGELOG})
+install(FILES ${QRN_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QRN_BRAND_DIR})
+
+# The package's own tests (tests/packaging) need the generated tool list and
+# every file the package holds.
+if(TARGET test_packaging)
+  set(programs "")
+  foreach(src ${QRN_APPS})
+    get_filename_component(prog ${src} NAME_WE)
+    list(APPEND programs ${prog})
+  endforeach()
+  target_sources(test_packaging PRIVATE ${CMAKE_BINARY_DIR}/generated/packaging/tool_list.cpp)
+  target_link_libraries(test_packaging PRIVATE qrn_packaging)
+  target_compile_definitions(test_packaging PRIVATE QRN_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  add_dependencies(test_packaging qrn_menu qrn_changelog ${programs})
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${QRN_BRAND_DIR})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "Zorvane <support@zorvane.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Arabic desktop tools: a text reader and everyday helpers")
+set(CPACK_PACKAGE_DESCRIPTION "A family of small tools with an Arabic, right-to-left, dark
+interface, one program each: a text-to-speech reader that also saves
+speech as WAV or MP3, and the everyday and video tools of the same host.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the programs run or load by name rather than link.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "ffmpeg, espeak-ng-data, fonts-noto-core, fonts-noto-ui-core, fonts-dejavu-core, fonts-symbola, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QRN_SITE}/)
+include(CPack)
