@@ -25,7 +25,9 @@ std::optional<std::string> installed_as(const std::vector<std::string>& installe
 }
 
 // Families to show Arabic text in when FONT is missing, best first.
-constexpr std::string_view STAND_INS[] = {"Noto Sans Arabic UI", "Noto Sans Arabic", "DejaVu Sans"};
+// Tahoma first: Windows without Segoe UI (and Wine) has it, with Arabic.
+constexpr std::string_view STAND_INS[] = {"Tahoma", "Noto Sans Arabic UI", "Noto Sans Arabic",
+                                          "DejaVu Sans"};
 
 std::string braced(std::string_view family) {
     std::string out(1, '{');
@@ -129,6 +131,18 @@ std::string font(int size, bool semibold) {
     out += std::to_string(size);
     if (semibold && f.bold_for_semibold) out += " bold";
     return out;
+}
+
+void unify_named_fonts() {
+    // Only where Tk shapes text itself (Windows): a line that mixes fonts
+    // is shaped run by run, which breaks Arabic joining and word order.
+    // X11 gets text already shaped and reordered, so nothing changes there.
+    if (tk::call({"tk", "windowingsystem"}) != "win32") return;
+    const Families& f = families();
+    for (const auto& name : tk::Cmd{"font", "names"}.run().list()) {
+        if (name.rfind("Tk", 0) != 0 || name == "TkFixedFont") continue;
+        tk::call({"font", "configure", name, "-family", f.regular});
+    }
 }
 
 }  // namespace theme

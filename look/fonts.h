@@ -31,4 +31,9 @@ std::optional<std::string> map_font(std::string_view desc, const Families& f);
 // Rewrites every -font option of `opts` that names FONT.
 void map_fonts(tk::Options& opts);
 
+// Where Tk shapes text itself, every named Tk font (TkDefaultFont and the
+// rest, but the fixed-width one) takes the family shown for FONT, so each
+// line is drawn with one font that has Arabic letters.
+void unify_named_fonts();
+
 }  // namespace theme

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "look/fonts.h"
 #include "look/theme.h"
 #include "tk/interp.h"
 
@@ -248,6 +249,7 @@ void style(const tk::Widget& root) {
         return;
     }
     tk::call({"ttk::style", "theme", "use", "clam"});
+    unify_named_fonts();
     root_style();
     frames_and_labels();
     buttons();

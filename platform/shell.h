@@ -21,8 +21,12 @@ bool elevated();
 // Starts argv with administrator rights after asking the user; true once
 // it runs, false when the user declined or it could not start.
 bool start_elevated(const std::vector<std::string>& argv);
-// A visible terminal that runs the script with /bin/sh, as argv ready to
-// be started (elevated or not); empty when no terminal is installed.
+// The script a visible console runs for a command given by the user: the
+// command, an empty line and the closing line, then, with `keep_open`, the
+// console stays open for more commands.
+std::string console_script(const std::string& cmd, bool keep_open);
+// A visible terminal that runs a console_script, as argv ready to be
+// started (elevated or not); empty when no terminal is installed.
 std::vector<std::string> terminal_running(const std::string& script);
 
 // The argument list that runs one command line through the system's shell.

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing.
-# With --test, also those marked "test:".
+# With --test, also those marked "test:"; with --list FILE, those of FILE.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+test=""
+list="$here/packages.txt"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --test) test=1 ;;
+        --list) list=$2; shift ;;
+    esac
+    shift
+done
 want=()
 while read -r line; do
     line=${line%%#*}
     line=$(echo "$line" | xargs)
     [ -n "$line" ] || continue
     case "$line" in
-        test:*) [ "${1:-}" = "--test" ] && want+=("${line#test:}") ;;
+        test:*) [ -n "$test" ] && want+=("${line#test:}") ;;
         *) want+=("$line") ;;
     esac
-done <"$here/packages.txt"
+done <"$list"
 
 missing=()
 for p in "${want[@]}"; do

@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -26,6 +27,26 @@ void require_ui_thread() {
 int swallow_bgerror(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     if (objc > 1) report_callback_error(Tcl_GetString(objv[1]));
     return TCL_OK;
+}
+
+// Where the program carries its own copy of Tcl's and Tk's library scripts
+// (the Windows build, which links Tcl and Tk statically): the folder "tcl"
+// of the resource folder beside the program. Elsewhere Tcl finds the
+// system's scripts itself.
+void use_own_scripts(Tcl_Interp* in) {
+    const char* exe = Tcl_GetNameOfExecutable();
+    if (!exe) return;
+    namespace fs = std::filesystem;
+    const std::string exe_s(exe);
+    const fs::path dir =
+        fs::path(std::u8string(exe_s.begin(), exe_s.end())).parent_path() / "resources" / "tcl";
+    std::error_code ec;
+    if (!fs::is_regular_file(dir / "tcl8.6" / "init.tcl", ec)) return;
+    for (const char* lib : {"tcl", "tk"}) {
+        const std::u8string u8 = (dir / (std::string(lib) + "8.6")).generic_u8string();
+        const std::string path(u8.begin(), u8.end());
+        Tcl_SetVar(in, (std::string(lib) + "_library").c_str(), path.c_str(), TCL_GLOBAL_ONLY);
+    }
 }
 
 }  // namespace
@@ -128,6 +149,7 @@ void init(const char* argv0) {
     if (g_interp) return;
     Tcl_FindExecutable(argv0);
     Tcl_Interp* in = Tcl_CreateInterp();
+    use_own_scripts(in);
     // File names on Linux are UTF-8 whatever the locale says; under LANG=C
     // Tcl would take them as ISO 8859-1 and turn Arabic names from dialogs,
     // glob and the environment into mojibake. Windows file names do not go

@@ -12,7 +12,7 @@ namespace helpers {
 
 tk::Widget background_root() {
     platform::dpi_aware();
-    tk::init(platform::executable_path().c_str());
+    tk::init(platform::executable_path().string().c_str());
     auto root = tk::Widget::root();
     // Withdrawn before the first idle moment, so it is never seen.
     tk::call({"wm", "withdraw", root.path()});

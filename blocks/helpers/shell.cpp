@@ -106,10 +106,7 @@ bool run_as_admin(const std::string& exe, const std::string& args) {
 }
 
 std::string admin_script(const std::string& cmd, bool keep_open) {
-    std::string s = cmd + "\necho\necho '===== خلص - تقدر تقفل الشباك ده ====='\n";
-    // Keeping the window open means a shell stays in it, as a console does.
-    if (keep_open) s += "exec \"${SHELL:-/bin/sh}\"\n";
-    return s;
+    return platform::console_script(cmd, keep_open);
 }
 
 bool admin_cmd(const std::string& cmd, bool keep_open) {

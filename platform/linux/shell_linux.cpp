@@ -132,6 +132,13 @@ bool start_elevated(const std::vector<std::string>& argv) {
     }
 }
 
+std::string console_script(const std::string& cmd, bool keep_open) {
+    std::string s = cmd + "\necho\necho '===== خلص - تقدر تقفل الشباك ده ====='\n";
+    // Keeping the window open means a shell stays in it, as a console does.
+    if (keep_open) s += "exec \"${SHELL:-/bin/sh}\"\n";
+    return s;
+}
+
 std::vector<std::string> terminal_running(const std::string& script) {
     struct Terminal {
         const char* program;

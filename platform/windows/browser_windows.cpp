@@ -1,5 +1,7 @@
+// clang-format off
+#include <windows.h>  // first: the other Windows headers need it
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <string>
 

@@ -25,7 +25,8 @@ void dark_title_bar(std::uint64_t window_id, std::uint32_t caption, bool redraw)
     if (!frame) return;
     static HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
     if (!dwm) return;
-    auto set = reinterpret_cast<SetAttr>(GetProcAddress(dwm, "DwmSetWindowAttribute"));
+    auto set = reinterpret_cast<SetAttr>(
+        reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
     if (!set) return;
     const DWORD on = 1;
     if (set(frame, DARK_MODE, &on, sizeof on) != S_OK)

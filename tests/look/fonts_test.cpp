@@ -20,6 +20,8 @@ TEST(Fonts, SegoeWhereInstalledElseAnArabicFamily) {
          false,
          false},
         {{"DejaVu Sans", "Noto Sans Arabic"}, "Noto Sans Arabic", "Noto Sans Arabic", true, false},
+        // Windows without Segoe UI, as under Wine: Tahoma, bold for semibold.
+        {{"Noto Sans Arabic UI", "Tahoma", "Arial"}, "Tahoma", "Tahoma", true, false},
         {{"DejaVu Sans", "Liberation Serif"}, "DejaVu Sans", "DejaVu Sans", true, false},
         {{}, "DejaVu Sans", "DejaVu Sans", true, false},
     };
