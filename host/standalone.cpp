@@ -12,6 +12,7 @@
 #include "look/theme.h"
 #include "platform/system.h"
 #include "tk/tk.h"
+#include "text/utf8_path.h"
 
 namespace standalone {
 
@@ -67,7 +68,7 @@ int run(const ToolClass& T, int argc, char** argv) {
 
 ToolWindow::ToolWindow(ToolClass T) : T_(std::move(T)) {
     dpi_aware();
-    tk::init(platform::executable_path().string().c_str());
+    tk::init(utext::utf8_of(platform::executable_path()).c_str());
     root_ = tk::Widget::root();
     pid_ = T_.product_id;
     tk::call({"wm", "title", ".", T_.name + " — " + std::string(common::BRAND)});

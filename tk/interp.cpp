@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tk/widget.h"
+#include "text/utf8_path.h"
 
 namespace tk {
 namespace {
@@ -37,14 +38,12 @@ void use_own_scripts(Tcl_Interp* in) {
     const char* exe = Tcl_GetNameOfExecutable();
     if (!exe) return;
     namespace fs = std::filesystem;
-    const std::string exe_s(exe);
-    const fs::path dir =
-        fs::path(std::u8string(exe_s.begin(), exe_s.end())).parent_path() / "resources" / "tcl";
+    const fs::path dir = utext::path_from_utf8(exe).parent_path() / "resources" / "tcl";
     std::error_code ec;
     if (!fs::is_regular_file(dir / "tcl8.6" / "init.tcl", ec)) return;
     for (const char* lib : {"tcl", "tk"}) {
-        const std::u8string u8 = (dir / (std::string(lib) + "8.6")).generic_u8string();
-        const std::string path(u8.begin(), u8.end());
+        const std::string path =
+            utext::generic_utf8_of(dir / utext::path_from_utf8(std::string(lib) + "8.6"));
         Tcl_SetVar(in, (std::string(lib) + "_library").c_str(), path.c_str(), TCL_GLOBAL_ONLY);
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "text/utext.h"
+#include "text/utf8_path.h"
 
 namespace tools_video {
 
@@ -21,22 +22,22 @@ constexpr double DURATION_TIMEOUT_S = 60;
 
 std::string ffmpeg() {
     if (const char* named = std::getenv(FFMPEG_ENV); named && *named) {
-        if (auto p = platform::find_program(named)) return p->string();
+        if (auto p = platform::find_program(named)) return utext::utf8_of(*p);
         throw FfmpegError("FFmpeg اللي في " + std::string(FFMPEG_ENV) + " مش موجود: " + named);
     }
     fs::path own = platform::executable_path();
     if (!own.empty()) {
-        if (auto p = platform::find_program_in(own.parent_path(), "ffmpeg")) return p->string();
+        if (auto p = platform::find_program_in(own.parent_path(), "ffmpeg")) return utext::utf8_of(*p);
     }
-    if (auto p = platform::find_program("ffmpeg")) return p->string();
+    if (auto p = platform::find_program("ffmpeg")) return utext::utf8_of(*p);
     throw FfmpegError(
         "البرنامج محتاج FFmpeg عشان يحوّل الصوت والفيديو ومش لاقيه: "
         "نزّل FFmpeg وحطه جنب البرنامج أو في مسار النظام (PATH)");
 }
 
 std::string media_arg(const fs::path& p) {
-    if (p.is_absolute()) return p.string();
-    return fs::absolute(p).string();
+    if (p.is_absolute()) return utext::utf8_of(p);
+    return utext::utf8_of(fs::absolute(p));
 }
 
 double parse_duration(std::string_view text) {

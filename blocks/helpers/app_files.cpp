@@ -3,11 +3,12 @@
 #include <system_error>
 
 #include "platform/system.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
 std::filesystem::path app_dir() {
-    auto dir = platform::roaming_appdata() / APP_DIR_NAME;
+    auto dir = platform::roaming_appdata() / utext::path_from_utf8(APP_DIR_NAME);
     std::error_code ec;
     // A folder that cannot be made shows up later as a failed read or write,
     // which every user of it already handles.
@@ -28,7 +29,7 @@ std::filesystem::path resource_dir() {
 
 std::filesystem::path resource(std::initializer_list<std::string_view> parts) {
     auto p = resource_dir();
-    for (auto part : parts) p /= std::filesystem::path(std::u8string(part.begin(), part.end()));
+    for (auto part : parts) p /= utext::path_from_utf8(part);
     return p;
 }
 

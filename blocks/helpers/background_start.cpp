@@ -8,12 +8,13 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
 namespace {
 
-std::vector<std::string> program_argv() { return {platform::executable_path().string()}; }
+std::vector<std::string> program_argv() { return {utext::utf8_of(platform::executable_path())}; }
 
 }  // namespace
 

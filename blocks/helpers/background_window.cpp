@@ -7,12 +7,13 @@
 #include "look/theme.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
 tk::Widget background_root() {
     platform::dpi_aware();
-    tk::init(platform::executable_path().string().c_str());
+    tk::init(utext::utf8_of(platform::executable_path()).c_str());
     auto root = tk::Widget::root();
     // Withdrawn before the first idle moment, so it is never seen.
     tk::call({"wm", "withdraw", root.path()});

@@ -6,6 +6,7 @@
 #include "blocks/app_files.h"
 #include "platform/files.h"
 #include "text/json_text.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
@@ -88,12 +89,12 @@ std::filesystem::path data_dir() {
     // success on some library versions; the check below catches it too.
     if (ec || !std::filesystem::is_directory(dir, ec))
         throw std::system_error(ec ? ec : std::make_error_code(std::errc::not_a_directory),
-                                "cannot make " + dir.string());
+                                "cannot make " + utext::utf8_of(dir));
     return dir;
 }
 
 std::filesystem::path data_path(std::string_view name) {
-    return data_dir() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    return data_dir() / utext::path_from_utf8(name);
 }
 
 Json load_json(std::string_view name, const Json& def) {

@@ -8,6 +8,7 @@
 #include "platform/uri.h"
 #include "tk/dialogs.h"
 #include "tk/tk.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
@@ -28,7 +29,7 @@ fs::path normalised(const fs::path& p) {
 }
 
 std::string file_uri(const fs::path& absolute) {
-    return "file://" + platform::percent_encode_path(absolute.string());
+    return "file://" + platform::percent_encode_path(utext::utf8_of(absolute));
 }
 
 void show_in_folder(const fs::path& p) {
@@ -39,16 +40,16 @@ void show_in_folder(const fs::path& p) {
     } catch (const std::exception&) {
         // No file manager speaks the request: open the folder instead.
     }
-    platform::desktop_open(n.parent_path().string());
+    platform::desktop_open(utext::utf8_of(n.parent_path()));
 }
 
 void open_path(const fs::path& p) {
     fs::path n = normalised(p);
     std::error_code ec;
     if (!fs::exists(n, ec))
-        throw std::runtime_error("مفيش ملف أو فولدر اسمه \"" + n.string() + "\"");
+        throw std::runtime_error("مفيش ملف أو فولدر اسمه \"" + utext::utf8_of(n) + "\"");
     // Absolute, so a name that starts with "-" is never taken for an option.
-    platform::desktop_open(n.string());
+    platform::desktop_open(utext::utf8_of(n));
 }
 
 bool ask(std::string_view title, std::string_view msg) {

@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "text/json_text.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
@@ -24,7 +25,7 @@ std::vector<ordered_json> ps_json(const std::string& cmd, double timeout) {
     if (!exe) throw platform::ProcessError("PowerShell (" + prog + ") مش متسطّب على الجهاز");
     std::string script = "[Console]::OutputEncoding=[Text.Encoding]::UTF8; " + cmd +
                          " | ConvertTo-Json -Depth 3 -Compress";
-    auto out = platform::run({exe->string(), "-NoProfile", "-Command", script}, timeout);
+    auto out = platform::run({utext::utf8_of(*exe), "-NoProfile", "-Command", script}, timeout);
     return json_values(utf8_lossy(out.out));
 }
 

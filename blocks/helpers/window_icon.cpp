@@ -4,14 +4,14 @@
 
 #include "blocks/app_files.h"
 #include "tk/tk.h"
+#include "text/utf8_path.h"
 
 namespace helpers {
 
 bool use_icon_file(const tk::Widget& root, const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return false;
-    const std::u8string u8 = file.u8string();
-    const std::string path(u8.begin(), u8.end());
+    const std::string path = utext::utf8_of(file);
     try {
         if (file.extension() == ".ico") {
             tk::call({"wm", "iconbitmap", root.path(), "-default", path});

@@ -7,6 +7,7 @@
 #include "look/theme.h"
 #include "platform/thread.h"
 #include "tk/tk.h"
+#include "text/utf8_path.h"
 
 namespace common {
 
@@ -46,7 +47,7 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
         const std::string file =
             std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
         return tk::call(
-            {"image", "create", "photo", "-file", helpers::resource({"brand", file}).string()});
+            {"image", "create", "photo", "-file", utext::utf8_of(helpers::resource({"brand", file}))});
     } catch (const tk::Error&) {
         return std::nullopt;  // missing or damaged: the caller shows text instead
     }

@@ -12,6 +12,7 @@
 #include "text/json_text.h"
 #include "text/regex.h"
 #include "text/utext.h"
+#include "text/utf8_path.h"
 
 namespace common {
 
@@ -126,7 +127,8 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     // sees either the old file or the whole new one.
     std::random_device rd;
     const auto tmp =
-        file.parent_path() / ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
+        file.parent_path() /
+        utext::path_from_utf8("." + utext::utf8_of(file.filename()) + "." + std::to_string(rd()) + ".tmp");
     try {
         platform::replace_file(file, tmp, text);
         return true;
@@ -137,7 +139,7 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     }
 }
 
-std::filesystem::path links_cache_file() { return app_dir() / kCacheName; }
+std::filesystem::path links_cache_file() { return app_dir() / utext::path_from_utf8(kCacheName); }
 
 platform::HttpsRequest links_request() {
     platform::HttpsRequest req;

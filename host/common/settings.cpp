@@ -2,6 +2,7 @@
 
 #include "host/common.h"
 #include "text/json_text.h"
+#include "text/utf8_path.h"
 
 #ifndef QRN_BUILD_YEAR
 #error "QRN_BUILD_YEAR comes from the build"
@@ -68,7 +69,7 @@ std::filesystem::path extra_ca_file() {
     if (it == SETTINGS.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
         return {};
     const auto& text = it->get_ref<const std::string&>();
-    std::filesystem::path p(std::u8string(text.begin(), text.end()));
+    std::filesystem::path p = utext::path_from_utf8(text);
     return p.is_absolute() ? p : g_settings_dir / p;
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "text/utf8_path.h"
 #include "platform/file_lock.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ FileLock::FileLock(const std::filesystem::path& path, int wait_ms) {
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "cannot open " + path.string());
+                                "cannot open " + utext::utf8_of(path));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
         OVERLAPPED at{};
@@ -25,7 +26,7 @@ FileLock::FileLock(const std::filesystem::path& path, int wait_ms) {
         if (err != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= until) {
             CloseHandle(h);
             throw std::system_error(static_cast<int>(err), std::system_category(),
-                                    "cannot lock " + path.string());
+                                    "cannot lock " + utext::utf8_of(path));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

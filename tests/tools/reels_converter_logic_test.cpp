@@ -4,11 +4,16 @@
 
 #include <limits>
 
+#include "text/utf8_path.h"
 #include "tools/tools_video.h"
 
 using namespace tools_video;
 
 namespace {
+
+// An absolute folder on every system (C:\v on Windows), so the
+// paths stay as given.
+const std::string V = utext::utf8_of(std::filesystem::absolute(utext::path_from_utf8("/v")));
 
 using Strings = std::vector<std::string>;
 
@@ -56,12 +61,12 @@ TEST(ReelsLogic, TrimArgumentsAndTotals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " .. " << c.end);
-        auto job = reels::args("/v/clip.mp4", 0, c.start, c.end);
+        auto job = reels::args(V + "/clip.mp4", 0, c.start, c.end);
         Strings want = c.trim;
-        auto rest = tail(BLUR, "/v/clip.mp4", "/v/clip - ريلز.mp4");
+        auto rest = tail(BLUR, V + "/clip.mp4", V + "/clip - ريلز.mp4");
         want.insert(want.end(), rest.begin(), rest.end());
         EXPECT_EQ(job.args, want);
-        EXPECT_EQ(job.output, "/v/clip - ريلز.mp4");
+        EXPECT_EQ(job.output, V + "/clip - ريلز.mp4");
         EXPECT_DOUBLE_EQ(reels::effective_secs(c.start, c.end, c.secs), c.total);
     }
 }
@@ -77,7 +82,7 @@ TEST(ReelsLogic, RefusesAnEndNotAfterTheStartAndTimesThatAreNoNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " .. " << c.end);
         try {
-            reels::args("/v/clip.mp4", 1, c.start, c.end);
+            reels::args(V + "/clip.mp4", 1, c.start, c.end);
             ADD_FAILURE() << "converted";
         } catch (const Refusal& r) {
             EXPECT_EQ(std::string(r.what()), reels::END_BEFORE_START);
@@ -86,13 +91,15 @@ TEST(ReelsLogic, RefusesAnEndNotAfterTheStartAndTimesThatAreNoNumber) {
 }
 
 TEST(ReelsLogic, PathsStayFiles) {
-    auto job = reels::args("/a b/-clip $(x).mov", 2, 0, 0);
-    EXPECT_EQ(job.args, tail(BLACK, "/a b/-clip $(x).mov", "/a b/-clip $(x) - ريلز.mp4"));
+    const std::string dir = V + "/a b";
+    auto job = reels::args(dir + "/-clip $(x).mov", 2, 0, 0);
+    EXPECT_EQ(job.args, tail(BLACK, dir + "/-clip $(x).mov", dir + "/-clip $(x) - ريلز.mp4"));
     // A relative name beginning with "-" is made absolute, never an option.
     auto rel = reels::args("-x.mp4", 1, 0, 0);
     EXPECT_EQ(rel.output, "-x - ريلز.mp4");
-    EXPECT_EQ(rel.args[1], (std::filesystem::current_path() / "-x.mp4").string());
-    EXPECT_EQ(rel.args.back(), (std::filesystem::current_path() / "-x - ريلز.mp4").string());
+    const auto here = std::filesystem::current_path();
+    EXPECT_EQ(rel.args[1], utext::utf8_of(here / "-x.mp4"));
+    EXPECT_EQ(rel.args.back(), utext::utf8_of(here / utext::path_from_utf8("-x - ريلز.mp4")));
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include <limits>
 
+#include "text/utf8_path.h"
 #include "tools/tools_video.h"
 
 using namespace tools_video;
 
 namespace {
+
+// An absolute folder on every system (C:\v on Windows), so the
+// paths stay as given.
+const std::string V = utext::utf8_of(std::filesystem::absolute(utext::path_from_utf8("/v")));
 
 using Strings = std::vector<std::string>;
 
@@ -25,15 +30,15 @@ TEST(CompressLogic, BitRatesFromTheWantedSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mb << " MB, " << c.secs << " s");
-        auto job = compress::args("/v/clip.mov", c.mb, c.secs, c.res);
-        EXPECT_EQ(job.args, (Strings{"-i",        "/v/clip.mov", "-vf",
+        auto job = compress::args(V + "/clip.mov", c.mb, c.secs, c.res);
+        EXPECT_EQ(job.args, (Strings{"-i",        V + "/clip.mov", "-vf",
                                      c.filter,    "-c:v",        "libx264",
                                      "-preset",   "medium",      "-b:v",
                                      c.video,     "-maxrate",    c.maxrate,
                                      "-bufsize",  c.bufsize,     "-c:a",
                                      "aac",       "-b:a",        "96000",
-                                     "-movflags", "+faststart",  "/v/clip - مضغوط.mp4"}));
-        EXPECT_EQ(job.output, "/v/clip - مضغوط.mp4");
+                                     "-movflags", "+faststart",  V + "/clip - مضغوط.mp4"}));
+        EXPECT_EQ(job.output, V + "/clip - مضغوط.mp4");
     }
     EXPECT_DOUBLE_EQ(compress::video_bps(16, 60), 1984374);
 }
@@ -58,7 +63,7 @@ TEST(CompressLogic, Refusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mb << " MB, " << c.secs << " s");
         try {
-            compress::args("/v/clip.mov", c.mb, c.secs, "720p");
+            compress::args(V + "/clip.mov", c.mb, c.secs, "720p");
             ADD_FAILURE() << "converted";
         } catch (const Refusal& r) {
             EXPECT_EQ(std::string(r.what()), c.message);

@@ -27,12 +27,8 @@ result() {
 }
 
 # Left out under Wine: the reader's check of the real engine's voice names
-# is about espeak-ng's voices (Wine's SAPI has one voice of its own); the
-# video tools' command-line tests expect POSIX paths ("/v/clip.mov"), and
-# their Arabic output names also meet a known Windows fault: mingw's
-# std::filesystem reads a narrow std::string as Latin-1, not UTF-8, so
-# paths built from UTF-8 text must go through std::u8string there.
-filter[test_win_logic]="-TextToSpeechLogic.OnlyArabicVoicesOfTheRealEnginePass:CompressLogic.BitRatesFromTheWantedSize:ReelsLogic.TrimArgumentsAndTotals:ReelsLogic.PathsStayFiles:AudioExtractLogic.Mp3AtTheChosenRateBesideTheSource"
+# is about espeak-ng's voices (Wine's SAPI has one voice of its own).
+filter[test_win_logic]="-TextToSpeechLogic.OnlyArabicVoicesOfTheRealEnginePass"
 filter[test_win_backends]="*"
 for t in test_win_logic test_win_backends; do
     exe="$build/tests/$t.exe"

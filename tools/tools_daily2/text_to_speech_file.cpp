@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/ffmpeg.h"
+#include "text/utf8_path.h"
 
 namespace tools_daily2::speech_file {
 
@@ -18,7 +19,7 @@ namespace {
 void speak_to(platform::SpeechEngine& engine, const std::string& text, const fs::path& wav,
               helpers::BgControl& control) {
     auto hook = control.on_cancel([&engine] { stop_quietly(engine); });
-    engine.queue_file(text, wav.string());
+    engine.queue_file(text, utext::utf8_of(wav));
     // A cancel whose stop came before the text was queued has not reached
     // it.
     if (control.cancelled()) {
@@ -52,16 +53,16 @@ std::optional<std::string> unusable_target(const fs::path& chosen) {
     std::error_code ec;
     auto st = fs::status(chosen, ec);
     if (ec || !fs::exists(st) || fs::is_regular_file(st)) return std::nullopt;
-    return "مينفعش أحفظ في «" + chosen.string() +
+    return "مينفعش أحفظ في «" + utext::utf8_of(chosen) +
            "»: ده مش ملف عادي (فولدر أو pipe أو جهاز). اختار اسم ملف تاني.";
 }
 
 fs::path intermediate_wav(std::string_view chosen) {
     std::string base(chosen.substr(0, chosen.size() >= 4 ? chosen.size() - 4 : 0));
-    fs::path p = base + ".wav";
+    fs::path p = utext::path_from_utf8(base + ".wav");
     std::error_code ec;
     for (int n = 2; fs::exists(fs::symlink_status(p, ec)); ++n)
-        p = base + " (" + std::to_string(n) + ").wav";
+        p = utext::path_from_utf8(base + " (" + std::to_string(n) + ").wav");
     return p;
 }
 
@@ -86,7 +87,7 @@ namespace {
 
 void write_parts(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
                  helpers::BgControl& control, std::atomic<Step>& step) {
-    const fs::path target(chosen);
+    const fs::path target = utext::path_from_utf8(chosen);
     // Part files of a copy that was killed midway go now.
     platform::remove_stale_parts(target);
     step = Step::speech;

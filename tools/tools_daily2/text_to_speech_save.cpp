@@ -6,6 +6,7 @@
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
+#include "text/utf8_path.h"
 
 namespace tools_daily2 {
 
@@ -44,7 +45,7 @@ void TextToSpeech::Page::save() {
     if (content.empty()) return;
     std::string chosen = dialog() ? dialog()() : system_save_dialog();
     if (chosen.empty()) return;
-    if (auto why = speech_file::unusable_target(chosen)) {
+    if (auto why = speech_file::unusable_target(utext::path_from_utf8(chosen))) {
         show(std::string(reader::FAILED) + *why);
         return;
     }
@@ -79,7 +80,7 @@ void TextToSpeech::Page::save() {
             }
             page->show(std::string(speech_file::SAVED) + chosen);
             try {
-                helpers::show_in_folder(chosen);
+                helpers::show_in_folder(utext::path_from_utf8(chosen));
             } catch (const std::exception& ex) {
                 page->show(std::string(reader::FAILED) + ex.what());
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/tools_video/video_base_logic.h"
+#include "text/utf8_path.h"
 
 namespace tools_video::reels {
 
@@ -38,7 +39,7 @@ FfmpegJob args(const std::string& src, long long mode, double start, double end)
     }
     job.output = video_base::out_path(src, SUFFIX, ".mp4");
     job.args.insert(job.args.end(), {"-i",
-                                     media_arg(src),
+                                     media_arg(utext::path_from_utf8(src)),
                                      "-filter_complex",
                                      std::string(filter_graph(mode)),
                                      "-map",
@@ -57,7 +58,7 @@ FfmpegJob args(const std::string& src, long long mode, double start, double end)
                                      "160k",
                                      "-movflags",
                                      "+faststart",
-                                     media_arg(job.output)});
+                                     media_arg(utext::path_from_utf8(job.output))});
     return job;
 }
 

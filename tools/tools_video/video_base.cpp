@@ -12,6 +12,7 @@
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_base_logic.h"
 #include "tools/tools_video/video_page.h"
+#include "text/utf8_path.h"
 
 namespace tools_video {
 
@@ -26,7 +27,7 @@ constexpr auto STOP_WAIT = std::chrono::seconds(5);
 
 double size_of(const std::string& p) {
     std::error_code ec;
-    auto n = fs::file_size(fs::path(p), ec);
+    auto n = fs::file_size(utext::path_from_utf8(p), ec);
     return ec ? 0 : static_cast<double>(n);
 }
 
@@ -147,7 +148,7 @@ void VideoBase::choose() {
     if (path.empty()) return;
     src->set(path);
     try {
-        secs = duration(path);
+        secs = duration(utext::path_from_utf8(path));
     } catch (const std::exception& e) {
         secs = 0;
         info.configure({{"-text", ""}});
@@ -160,10 +161,10 @@ void VideoBase::choose() {
 void VideoBase::start() {
     const std::string path = src->get();
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(fs::path(path), ec)) return refuse(NO_VIDEO);
+    if (path.empty() || !fs::is_regular_file(utext::path_from_utf8(path), ec)) return refuse(NO_VIDEO);
     if (secs == 0) {
         try {
-            secs = duration(path);
+            secs = duration(utext::path_from_utf8(path));
         } catch (const std::exception& e) {
             return show(std::string(FAILED) + e.what());
         }
@@ -178,7 +179,7 @@ void VideoBase::start() {
     btn.configure({{"-state", "disabled"}});
     auto run = std::make_shared<Run>();
     run->output = job.output;
-    run->before = stamp(media_arg(job.output));
+    run->before = stamp(utext::path_from_utf8(media_arg(utext::path_from_utf8(job.output))));
     run_ = run;
     show(WORKING);
     const double total = effective_secs();
@@ -197,7 +198,7 @@ void VideoBase::start() {
                 run_ffmpeg(
                     args, total, [&run](double p) { run->control.progress.store(p); }, *stop);
             } catch (...) {
-                if (run->control.cancelled()) remove_partial(media_arg(run->output), run->before);
+                if (run->control.cancelled()) remove_partial(utext::path_from_utf8(media_arg(utext::path_from_utf8(run->output))), run->before);
                 throw;
             }
         },
@@ -215,9 +216,9 @@ void VideoBase::finish(const Run& run, const std::string& source,
     btn.configure({{"-state", "normal"}});
     if (error) return show(std::string(FAILED) + *error);
     prog.configure({{"-value", 100}});
-    show(done_text(size_of(source), size_of(media_arg(run.output)), run.output));
+    show(done_text(size_of(source), size_of(media_arg(utext::path_from_utf8(run.output))), run.output));
     try {
-        helpers::show_in_folder(media_arg(run.output));
+        helpers::show_in_folder(utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
     } catch (const std::exception&) {
         // The result box already says where the file is.
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tools/tools_video/video_base_logic.h"
+#include "text/utf8_path.h"
 
 namespace tools_video::compress {
 
@@ -27,7 +28,7 @@ FfmpegJob args(const std::string& src, double size_mb, double secs, std::string_
     FfmpegJob job;
     job.output = video_base::out_path(src, SUFFIX, ".mp4");
     job.args = {"-i",
-                media_arg(src),
+                media_arg(utext::path_from_utf8(src)),
                 "-vf",
                 "scale=-2:'min(" + height + ",ih)'",
                 "-c:v",
@@ -46,7 +47,7 @@ FfmpegJob args(const std::string& src, double size_mb, double secs, std::string_
                 video_base::whole_text(AUDIO_BPS),
                 "-movflags",
                 "+faststart",
-                media_arg(job.output)};
+                media_arg(utext::path_from_utf8(job.output))};
     return job;
 }
 
