@@ -11,8 +11,8 @@
 #include "look/display_text.h"
 #include "look/theme.h"
 #include "platform/system.h"
-#include "tk/tk.h"
 #include "text/utf8_path.h"
+#include "tk/tk.h"
 
 namespace standalone {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <thread>
 
-#include "tk/widget.h"
 #include "text/utf8_path.h"
+#include "tk/widget.h"
 
 namespace tk {
 namespace {

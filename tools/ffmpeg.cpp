@@ -27,7 +27,8 @@ std::string ffmpeg() {
     }
     fs::path own = platform::executable_path();
     if (!own.empty()) {
-        if (auto p = platform::find_program_in(own.parent_path(), "ffmpeg")) return utext::utf8_of(*p);
+        if (auto p = platform::find_program_in(own.parent_path(), "ffmpeg"))
+            return utext::utf8_of(*p);
     }
     if (auto p = platform::find_program("ffmpeg")) return utext::utf8_of(*p);
     throw FfmpegError(

@@ -6,9 +6,9 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"
+#include "text/utf8_path.h"
 #include "tk/dialogs.h"
 #include "tk/tk.h"
-#include "text/utf8_path.h"
 
 namespace helpers {
 

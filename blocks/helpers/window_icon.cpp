@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "blocks/app_files.h"
-#include "tk/tk.h"
 #include "text/utf8_path.h"
+#include "tk/tk.h"
 
 namespace helpers {
 

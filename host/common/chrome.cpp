@@ -6,8 +6,8 @@
 #include "host/common/refresh.h"
 #include "look/theme.h"
 #include "platform/thread.h"
-#include "tk/tk.h"
 #include "text/utf8_path.h"
+#include "tk/tk.h"
 
 namespace common {
 
@@ -46,8 +46,8 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
         const double ppi = tk::Cmd{"winfo", "fpixels", root.path(), "1i"}.run().real();
         const std::string file =
             std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
-        return tk::call(
-            {"image", "create", "photo", "-file", utext::utf8_of(helpers::resource({"brand", file}))});
+        return tk::call({"image", "create", "photo", "-file",
+                         utext::utf8_of(helpers::resource({"brand", file}))});
     } catch (const tk::Error&) {
         return std::nullopt;  // missing or damaged: the caller shows text instead
     }

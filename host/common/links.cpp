@@ -127,8 +127,8 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     // sees either the old file or the whole new one.
     std::random_device rd;
     const auto tmp =
-        file.parent_path() /
-        utext::path_from_utf8("." + utext::utf8_of(file.filename()) + "." + std::to_string(rd()) + ".tmp");
+        file.parent_path() / utext::path_from_utf8("." + utext::utf8_of(file.filename()) + "." +
+                                                   std::to_string(rd()) + ".tmp");
     try {
         platform::replace_file(file, tmp, text);
         return true;

@@ -9,6 +9,7 @@
 
 #include "platform/autostart.h"
 #include "platform/files.h"
+#include "text/utf8_path.h"
 
 namespace platform {
 
@@ -121,7 +122,7 @@ void autostart_add(std::string_view name, const std::vector<std::string>& argv) 
     auto path = entry_path(name);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) throw std::system_error(ec, "cannot make " + path.parent_path().string());
+    if (ec) throw std::system_error(ec, "cannot make " + utext::utf8_of(path.parent_path()));
     auto tmp = path;
     tmp += ".tmp";
     replace_file(path, tmp, text);

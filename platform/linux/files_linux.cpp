@@ -13,13 +13,14 @@
 
 #include "platform/linux/fd_linux.h"
 #include "platform/files.h"
+#include "text/utf8_path.h"
 
 namespace platform {
 
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& p, int err) {
-    throw std::system_error(err, std::generic_category(), what + " " + p.string());
+    throw std::system_error(err, std::generic_category(), what + " " + utext::utf8_of(p));
 }
 
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& p) {
@@ -84,7 +85,7 @@ void replace_file(const std::filesystem::path& path, const std::filesystem::path
 
 PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix) : target_(target) {
     auto dir = target.parent_path();
-    std::string prefix = "." + target.filename().string() + ".";
+    std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
     std::random_device rd;
     for (int attempt = 0;; ++attempt) {
         char hex[9];
@@ -131,10 +132,10 @@ void PartFile::commit(const std::filesystem::path& to) {
 
 void remove_stale_parts(const std::filesystem::path& target) {
     auto dir = target.parent_path();
-    std::string prefix = "." + target.filename().string() + ".";
+    std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        std::string name = e.path().filename().string();
+        std::string name = utext::utf8_of(e.path().filename());
         if (!is_part_name(name, prefix)) continue;
         Fd fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat st {};

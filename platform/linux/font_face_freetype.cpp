@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/font_face.h"
+#include "text/utf8_path.h"
 
 namespace platform {
 
@@ -21,9 +22,9 @@ class FreeTypeFace : public FontFace {
     void open(const std::filesystem::path& file, int size) {
         if (FT_Init_FreeType(&lib_) != 0) throw std::runtime_error("FreeType could not start");
         if (FT_New_Face(lib_, file.c_str(), 0, &face_) != 0)
-            throw std::runtime_error("مقدرتش أقرا الخط \"" + file.string() + "\"");
+            throw std::runtime_error("مقدرتش أقرا الخط \"" + utext::utf8_of(file) + "\"");
         if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size > 0 ? size : 1)) != 0)
-            throw std::runtime_error("الخط \"" + file.string() + "\" مبيتكبرش للحجم ده");
+            throw std::runtime_error("الخط \"" + utext::utf8_of(file) + "\" مبيتكبرش للحجم ده");
     }
 
     bool has_glyph(char32_t c) const override { return FT_Get_Char_Index(face_, c) != 0; }

@@ -14,6 +14,7 @@
 #include "platform/linux/spawn_linux.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "text/utf8_path.h"
 
 namespace platform {
 
@@ -117,7 +118,7 @@ bool start_elevated(const std::vector<std::string>& argv) {
     // the program: a new program name means it runs. Ending first with 126 (dialog dismissed)
     // or 127 (not authorised) means declined.
     // The kernel keeps the first 15 bytes of a program's file name.
-    const std::string asker = pkexec->filename().string().substr(0, 15);
+    const std::string asker = utext::utf8_of(pkexec->filename()).substr(0, 15);
     for (;;) {
         int st = 0;
         pid_t r = ::waitpid(pid, &st, WNOHANG);

@@ -13,6 +13,7 @@
 
 #include "platform/shell.h"
 #include "platform/uri.h"
+#include "text/utf8_path.h"
 
 namespace platform {
 
@@ -61,8 +62,8 @@ std::string now_local() {
 
 // "name", "name.2", "name.3", ... keeping the extension last.
 std::string candidate_name(const fs::path& name, int n) {
-    if (n == 1) return name.string();
-    return name.stem().string() + "." + std::to_string(n) + name.extension().string();
+    if (n == 1) return utext::utf8_of(name);
+    return utext::utf8_of(name.stem()) + "." + std::to_string(n) + utext::utf8_of(name.extension());
 }
 
 // Reserves a free name by creating its record, as the trash rules ask, so
@@ -71,9 +72,10 @@ std::optional<std::string> reserve(const fs::path& trash, const fs::path& name,
                                    const std::string& record) {
     for (int n = 1; n < 10000; ++n) {
         std::string cand = candidate_name(name, n);
-        fs::path info = trash / "info" / (cand + ".trashinfo");
+        fs::path info = trash / "info" / utext::path_from_utf8(cand + ".trashinfo");
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(trash / "files" / cand, ec))) continue;
+        if (fs::exists(fs::symlink_status(trash / "files" / utext::path_from_utf8(cand), ec)))
+            continue;
         int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -109,12 +111,12 @@ bool move_to_trash(const fs::path& absolute) {
     }
     if (!make_private_dir(trash / "files") || !make_private_dir(trash / "info")) return false;
 
-    std::string record = "[Trash Info]\nPath=" + percent_encode_path(absolute.string()) +
+    std::string record = "[Trash Info]\nPath=" + percent_encode_path(utext::utf8_of(absolute)) +
                          "\nDeletionDate=" + now_local() + "\n";
     auto cand = reserve(trash, name, record);
     if (!cand) return false;
     fs::path info = trash / "info" / (*cand + ".trashinfo");
-    if (::rename(absolute.c_str(), (trash / "files" / *cand).c_str()) != 0) {
+    if (::rename(absolute.c_str(), (trash / "files" / utext::path_from_utf8(*cand)).c_str()) != 0) {
         ::unlink(info.c_str());
         return false;
     }

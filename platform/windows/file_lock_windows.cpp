@@ -4,8 +4,8 @@
 #include <system_error>
 #include <thread>
 
-#include "text/utf8_path.h"
 #include "platform/file_lock.h"
+#include "text/utf8_path.h"
 
 namespace platform {
 

@@ -1,3 +1,5 @@
+#include "text/utf8_path.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "text/utf8_path.h"
 
 namespace {
 

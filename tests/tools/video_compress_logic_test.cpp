@@ -32,12 +32,12 @@ TEST(CompressLogic, BitRatesFromTheWantedSize) {
         SCOPED_TRACE(testing::Message() << c.mb << " MB, " << c.secs << " s");
         auto job = compress::args(V + "/clip.mov", c.mb, c.secs, c.res);
         EXPECT_EQ(job.args, (Strings{"-i",        V + "/clip.mov", "-vf",
-                                     c.filter,    "-c:v",        "libx264",
-                                     "-preset",   "medium",      "-b:v",
-                                     c.video,     "-maxrate",    c.maxrate,
-                                     "-bufsize",  c.bufsize,     "-c:a",
-                                     "aac",       "-b:a",        "96000",
-                                     "-movflags", "+faststart",  V + "/clip - مضغوط.mp4"}));
+                                     c.filter,    "-c:v",          "libx264",
+                                     "-preset",   "medium",        "-b:v",
+                                     c.video,     "-maxrate",      c.maxrate,
+                                     "-bufsize",  c.bufsize,       "-c:a",
+                                     "aac",       "-b:a",          "96000",
+                                     "-movflags", "+faststart",    V + "/clip - مضغوط.mp4"}));
         EXPECT_EQ(job.output, V + "/clip - مضغوط.mp4");
     }
     EXPECT_DOUBLE_EQ(compress::video_bps(16, 60), 1984374);

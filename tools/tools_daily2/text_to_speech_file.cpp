@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "tools/tools_daily2/text_to_speech_logic.h"
-#include "tools/ffmpeg.h"
 #include "text/utf8_path.h"
+#include "tools/ffmpeg.h"
+#include "tools/tools_daily2/text_to_speech_logic.h"
 
 namespace tools_daily2::speech_file {
 

@@ -3,10 +3,10 @@
 #include "tools/tools_daily2/text_to_speech_save.h"
 
 #include "blocks/shell.h"
+#include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
-#include "text/utf8_path.h"
 
 namespace tools_daily2 {
 

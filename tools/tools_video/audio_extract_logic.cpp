@@ -1,7 +1,7 @@
 #include "tools/tools_video/audio_extract_logic.h"
 
-#include "tools/tools_video/video_base_logic.h"
 #include "text/utf8_path.h"
+#include "tools/tools_video/video_base_logic.h"
 
 namespace tools_video::audio_extract {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/tools_video/video_base_logic.h"
 #include "text/utf8_path.h"
+#include "tools/tools_video/video_base_logic.h"
 
 namespace tools_video::reels {
 

@@ -8,11 +8,11 @@
 #include "blocks/helpers.h"
 #include "blocks/run_bg.h"
 #include "blocks/shell.h"
+#include "text/utf8_path.h"
 #include "tk/dialogs.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_base_logic.h"
 #include "tools/tools_video/video_page.h"
-#include "text/utf8_path.h"
 
 namespace tools_video {
 
@@ -161,7 +161,8 @@ void VideoBase::choose() {
 void VideoBase::start() {
     const std::string path = src->get();
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(utext::path_from_utf8(path), ec)) return refuse(NO_VIDEO);
+    if (path.empty() || !fs::is_regular_file(utext::path_from_utf8(path), ec))
+        return refuse(NO_VIDEO);
     if (secs == 0) {
         try {
             secs = duration(utext::path_from_utf8(path));
@@ -198,7 +199,10 @@ void VideoBase::start() {
                 run_ffmpeg(
                     args, total, [&run](double p) { run->control.progress.store(p); }, *stop);
             } catch (...) {
-                if (run->control.cancelled()) remove_partial(utext::path_from_utf8(media_arg(utext::path_from_utf8(run->output))), run->before);
+                if (run->control.cancelled())
+                    remove_partial(
+                        utext::path_from_utf8(media_arg(utext::path_from_utf8(run->output))),
+                        run->before);
                 throw;
             }
         },
@@ -216,9 +220,11 @@ void VideoBase::finish(const Run& run, const std::string& source,
     btn.configure({{"-state", "normal"}});
     if (error) return show(std::string(FAILED) + *error);
     prog.configure({{"-value", 100}});
-    show(done_text(size_of(source), size_of(media_arg(utext::path_from_utf8(run.output))), run.output));
+    show(done_text(size_of(source), size_of(media_arg(utext::path_from_utf8(run.output))),
+                   run.output));
     try {
-        helpers::show_in_folder(utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
+        helpers::show_in_folder(
+            utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
     } catch (const std::exception&) {
         // The result box already says where the file is.
     }

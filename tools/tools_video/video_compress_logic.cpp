@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "tools/tools_video/video_base_logic.h"
 #include "text/utf8_path.h"
+#include "tools/tools_video/video_base_logic.h"
 
 namespace tools_video::compress {
 
