@@ -17,6 +17,7 @@
 #include "platform/linux/fd_linux.h"
 #include "platform/linux/spawn_linux.h"
 #include "platform/process.h"
+#include "text/utf8_path.h"
 
 extern char** environ;
 
@@ -340,7 +341,7 @@ bool is_executable(const std::filesystem::path& p) {
 
 std::optional<std::filesystem::path> find_program_in(const std::filesystem::path& dir,
                                                      std::string_view name) {
-    auto p = dir / name;
+    auto p = dir / utext::path_from_utf8(name);
     if (is_executable(p)) return std::filesystem::absolute(p);
     return std::nullopt;
 }
@@ -348,7 +349,7 @@ std::optional<std::filesystem::path> find_program_in(const std::filesystem::path
 std::optional<std::filesystem::path> find_program(std::string_view name) {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string_view::npos) {
-        std::filesystem::path p(name);
+        const std::filesystem::path p = utext::path_from_utf8(name);
         if (is_executable(p)) return std::filesystem::absolute(p);
         return std::nullopt;
     }
@@ -357,7 +358,7 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
     while (true) {
         auto colon = path.find(':');
         std::string_view dir = path.substr(0, colon);
-        if (auto p = find_program_in(dir.empty() ? "." : dir, name)) return p;
+        if (auto p = find_program_in(utext::path_from_utf8(dir.empty() ? "." : dir), name)) return p;
         if (colon == std::string_view::npos) break;
         path.remove_prefix(colon + 1);
     }
