@@ -358,7 +358,8 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
     while (true) {
         auto colon = path.find(':');
         std::string_view dir = path.substr(0, colon);
-        if (auto p = find_program_in(utext::path_from_utf8(dir.empty() ? "." : dir), name)) return p;
+        if (auto p = find_program_in(utext::path_from_utf8(dir.empty() ? "." : dir), name))
+            return p;
         if (colon == std::string_view::npos) break;
         path.remove_prefix(colon + 1);
     }
