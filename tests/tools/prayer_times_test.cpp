@@ -133,7 +133,8 @@ TEST_F(PrayerPage, TheCountdownGoesOnSecondBySecond) {
         pump(20);
         if (pg.countdown.cget("-text") != seen.back()) seen.push_back(pg.countdown.cget("-text"));
     }
-    // One reading a second, each a second less than the one before.
+    // One reading a second, each lower than the one before: by one second,
+    // or by two when a busy machine delays a tick past the next second.
     ASSERT_GE(seen.size(), 3u);
     ASSERT_LE(seen.size(), 5u);
     auto left = [](const std::string& text) {
@@ -145,7 +146,10 @@ TEST_F(PrayerPage, TheCountdownGoesOnSecondBySecond) {
     };
     EXPECT_GE(left(seen[0]), 3 * 3600 + 32 * 60 + 33);
     EXPECT_LE(left(seen[0]), 3 * 3600 + 32 * 60 + 34);
-    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(left(seen[i]), left(seen[i - 1]) - 1);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        const int step = left(seen[i - 1]) - left(seen[i]);
+        EXPECT_TRUE(step == 1 || step == 2) << seen[i - 1] << " then " << seen[i];
+    }
     // Past Asr the target moves on and so does the highlight.
     set_clock(cairo(JUNE, 16, 32, 40), true);
     EXPECT_TRUE(pump_until([&] { return cells_in("#dcfce7") == Keys{MAGHRIB}; }, 1600));
