@@ -13,6 +13,7 @@
 
 #include "platform/linux/fd_linux.h"
 #include "platform/files.h"
+#include "platform/part_name.h"
 #include "text/utf8_path.h"
 
 namespace platform {
@@ -51,17 +52,6 @@ void rename_durably(const std::filesystem::path& from, const std::filesystem::pa
     if (dfd.get() >= 0) (void)fsync_retry(dfd.get());
 }
 
-constexpr std::string_view PART_MARK = ".part";
-
-// ".<name>." + 8 hex digits + ".part" + any suffix.
-bool is_part_name(std::string_view name, std::string_view prefix) {
-    if (!name.starts_with(prefix)) return false;
-    name.remove_prefix(prefix.size());
-    if (name.size() < 8 + PART_MARK.size()) return false;
-    for (char c : name.substr(0, 8))
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return name.substr(8).starts_with(PART_MARK);
-}
 
 }  // namespace
 

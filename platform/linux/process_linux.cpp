@@ -16,6 +16,7 @@
 
 #include "platform/linux/fd_linux.h"
 #include "platform/linux/spawn_linux.h"
+#include "platform/line_buffer.h"
 #include "platform/process.h"
 #include "text/utf8_path.h"
 
@@ -100,9 +101,8 @@ struct Child::State {
     bool reaped = false;
     int status = 0;
     Fd out, err, err_file;
-    std::string buf;  // standard output read but not yet returned as a line
+    LineBuffer lines;  // standard output read but not yet returned as a line
     bool out_eof = false;
-    bool skip_lf = false;  // the last line ended in "\r": a "\n" next belongs to it
 
     bool try_reap(bool block) {
         if (reaped) return true;
@@ -188,27 +188,16 @@ int Child::pid() const { return s_->pid; }
 bool Child::read_line(std::string& line) {
     auto& s = *s_;
     for (;;) {
-        if (s.skip_lf && !s.buf.empty()) {
-            if (s.buf[0] == '\n') s.buf.erase(0, 1);
-            s.skip_lf = false;
-        }
-        auto end = s.buf.find_first_of("\r\n");
-        if (end != std::string::npos) {
-            line.assign(s.buf, 0, end);
-            s.skip_lf = s.buf[end] == '\r';
-            s.buf.erase(0, end + 1);
-            return true;
-        }
+        if (s.lines.next(line)) return true;
         if (s.out_eof || !s.out) {
-            if (s.buf.empty()) return false;
-            line = std::move(s.buf);
-            s.buf.clear();
+            if (s.lines.empty()) return false;
+            line = s.lines.take_rest();
             return true;
         }
         char chunk[4096];
         ssize_t n = ::read(s.out.get(), chunk, sizeof chunk);
         if (n > 0) {
-            s.buf.append(chunk, static_cast<size_t>(n));
+            s.lines.append(chunk, static_cast<size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             s.out_eof = true;
             s.out.reset();
@@ -219,8 +208,7 @@ bool Child::read_line(std::string& line) {
 Output Child::collect(std::optional<double> timeout_s) {
     auto& s = *s_;
     Output o;
-    o.out = std::move(s.buf);
-    s.buf.clear();
+    o.out = s.lines.take_rest();
     std::optional<Clock::time_point> deadline;
     if (timeout_s) {
         // Clamp before converting: a huge or non-finite limit means none.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/part_name.h"
 #include "platform/windows/win_util.h"
 
 namespace platform {
@@ -46,17 +47,6 @@ void replace_file(const std::filesystem::path& path, const std::filesystem::path
 
 namespace {
 
-constexpr std::string_view PART_MARK = ".part";
-
-// ".<name>." + 8 hex digits + ".part" + any suffix.
-bool is_part_name(std::string_view name, std::string_view prefix) {
-    if (!name.starts_with(prefix)) return false;
-    name.remove_prefix(prefix.size());
-    if (name.size() < 8 + PART_MARK.size()) return false;
-    for (char c : name.substr(0, 8))
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return name.substr(8).starts_with(PART_MARK);
-}
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 

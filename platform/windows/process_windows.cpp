@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <thread>
 
+#include "platform/line_buffer.h"
 #include "platform/process.h"
 #include "platform/windows/win_util.h"
 
@@ -110,9 +111,8 @@ struct Child::State {
     bool exited = false;
     int status = 0;
     Handle out, err, err_file;
-    std::string buf;
+    LineBuffer lines;  // standard output read but not yet returned as a line
     bool out_eof = false;
-    bool skip_lf = false;
 
     bool try_wait(DWORD ms) {
         if (exited) return true;
@@ -166,27 +166,16 @@ int Child::pid() const { return static_cast<int>(s_->pid); }
 bool Child::read_line(std::string& line) {
     auto& s = *s_;
     for (;;) {
-        if (s.skip_lf && !s.buf.empty()) {
-            if (s.buf[0] == '\n') s.buf.erase(0, 1);
-            s.skip_lf = false;
-        }
-        auto end = s.buf.find_first_of("\r\n");
-        if (end != std::string::npos) {
-            line.assign(s.buf, 0, end);
-            s.skip_lf = s.buf[end] == '\r';
-            s.buf.erase(0, end + 1);
-            return true;
-        }
+        if (s.lines.next(line)) return true;
         if (s.out_eof || !s.out) {
-            if (s.buf.empty()) return false;
-            line = std::move(s.buf);
-            s.buf.clear();
+            if (s.lines.empty()) return false;
+            line = s.lines.take_rest();
             return true;
         }
         char chunk[4096];
         DWORD n = 0;
         if (ReadFile(s.out.get(), chunk, sizeof chunk, &n, nullptr) && n > 0) {
-            s.buf.append(chunk, n);
+            s.lines.append(chunk, n);
         } else {
             s.out_eof = true;
             s.out.reset();
@@ -197,8 +186,7 @@ bool Child::read_line(std::string& line) {
 Output Child::collect(std::optional<double> timeout_s) {
     auto& s = *s_;
     Output o;
-    o.out = std::move(s.buf);
-    s.buf.clear();
+    o.out = s.lines.take_rest();
     // Both pipes are read by threads of their own, so a child that fills
     // one while we wait on the other never stalls; a kill ends both reads.
     std::string more_out, more_err;
