@@ -12,6 +12,7 @@
 
 #include "platform/speech.h"
 #include "tests/support/sink_recorder.h"
+#include "text/utext.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -205,14 +206,7 @@ struct Heard {
 
 std::u32string u32(const std::string& s) {
     std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += c;
-        i += static_cast<size_t>(n);
-    }
+    for (std::size_t i = 0; i < s.size();) out += utext::next(s, i);
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/common.h"
 #include "tests/host/x11_probe.h"
+#include "tests/support/program.h"
 #include "tests/tools/video_fixture.h"
 #include "tools/tools_video/video_base_logic.h"
 
@@ -20,38 +21,7 @@ using namespace video_testing;
 
 namespace {
 
-class Program {
-  public:
-    explicit Program(const std::string& name) {
-        std::string path = std::string(QRN_BUILD_DIR) + "/" + name;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    }
-    ~Program() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!status_ && std::chrono::steady_clock::now() < end) {
-            int st = 0;
-            if (::waitpid(pid_, &st, WNOHANG) == pid_)
-                status_ = st;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-        if (!status_) return std::nullopt;
-        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using testing_support::Program;
 
 // Talks to the program's interpreter. Commands go as Tcl lists, so the
 // paths in them arrive as they are.
