@@ -95,6 +95,9 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page);
 
 // ---- chrome ----
 
+// Colour levels of the brand images' photos (see brand_image).
+inline constexpr const char* BRAND_PALETTE = "32/32/32";
+
 // The brand image for the root's screen scaling ("logo" or "mark"): the
 // name of a Tk photo image, or nothing when Tk cannot load the file.
 std::optional<std::string> brand_image(const tk::Widget& root, std::string_view kind = "logo");

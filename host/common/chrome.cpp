@@ -46,7 +46,13 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
         const double ppi = tk::Cmd{"winfo", "fpixels", root.path(), "1i"}.run().real();
         const std::string file =
             std::string(kind) + "_" + std::to_string(brand_size(ppi / 96.0)) + ".png";
-        return tk::call({"image", "create", "photo", "-file",
+        // The brand images have soft (partly transparent) edges, which Tk
+        // draws on a true-colour screen by blending the file's own pixels
+        // with the background: the palette is not used for them. The first
+        // photo shown asks the X server for one colour per palette level,
+        // one round trip each; the default 256 levels cost some 20 ms of
+        // start-up, 32 levels a tenth of that, with the same pixels drawn.
+        return tk::call({"image", "create", "photo", "-palette", BRAND_PALETTE, "-file",
                          utext::utf8_of(helpers::resource({"brand", file}))});
     } catch (const tk::Error&) {
         return std::nullopt;  // missing or damaged: the caller shows text instead

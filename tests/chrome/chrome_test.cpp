@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/common/polling.h"
 #include "local_site.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/tk_env.h"
 
 namespace {
@@ -119,6 +122,37 @@ TEST_F(Chrome, HeaderLaysOutLogoNamesAndButtons) {
     auto mark = common::brand_image(root, "mark");
     ASSERT_TRUE(mark);
     EXPECT_EQ(tk::call({"image", "width", *mark}), tk::call({"image", "height", *mark}));
+}
+
+// The logo's photo asks for fewer colours than Tk's default; on a
+// true-colour screen its soft edges are blended from the file's pixels, so
+// every pixel must come out as with the default palette.
+TEST_F(Chrome, LogoDrawsTheSamePixelsAsWithTheDefaultPalette) {
+    auto buttons = common::brand_header(root, "قارئ النصوص بالصوت", "أدوات يومية");
+    const tk::Widget logo = buttons.parent().children()[0];
+    const std::string ours = logo.cget("-image");
+    ASSERT_EQ(tk::call({ours, "cget", "-palette"}), common::BRAND_PALETTE);
+    tk::update();
+    pump(150);
+    const auto with_ours = testing_support::grab(logo.path());
+
+    const std::string plain = tk::call({"image", "create", "photo"});
+    tk::call({plain, "copy", ours, "-compositingrule", "set"});
+    logo.configure({{"-image", plain}});
+    tk::update();
+    pump(150);
+    const auto with_default = testing_support::grab(logo.path());
+
+    ASSERT_GT(with_ours.width, 30);
+    ASSERT_EQ(with_ours.width, with_default.width);
+    ASSERT_EQ(with_ours.height, with_default.height);
+    int differing = 0;
+    for (std::size_t i = 0; i < with_ours.px.size(); ++i)
+        differing += with_ours.px[i] != with_default.px[i];
+    EXPECT_EQ(differing, 0);
+    // The logo is really there: the label shows more than its background.
+    std::set<unsigned long> colours(with_ours.px.begin(), with_ours.px.end());
+    EXPECT_GT(colours.size(), 10u);
 }
 
 TEST_F(Chrome, HeaderWithoutSubtitleHasTitleOnly) {
