@@ -12,30 +12,23 @@ namespace platform {
 
 namespace {
 
-struct Curl {
-    QRN_LAZY_FN(curl_global_init);
-    QRN_LAZY_FN(curl_easy_init);
-    QRN_LAZY_FN(curl_easy_setopt);
-    QRN_LAZY_FN(curl_easy_getinfo);
-    QRN_LAZY_FN(curl_easy_perform);
-    QRN_LAZY_FN(curl_easy_cleanup);
-};
+// clang-format off
+#define CURL_FUNCTIONS(F) \
+    F(curl_global_init) \
+    F(curl_easy_init) \
+    F(curl_easy_setopt) \
+    F(curl_easy_getinfo) \
+    F(curl_easy_perform) \
+    F(curl_easy_cleanup)
+// clang-format on
+QRN_LAZY_TABLE(Curl, CURL_FUNCTIONS);
 
-void bind_curl(const lazy_lib::Library& l, Curl& t) {
-    QRN_LAZY_BIND(l, t, curl_global_init);
-    QRN_LAZY_BIND(l, t, curl_easy_init);
-    QRN_LAZY_BIND(l, t, curl_easy_setopt);
-    QRN_LAZY_BIND(l, t, curl_easy_getinfo);
-    QRN_LAZY_BIND(l, t, curl_easy_perform);
-    QRN_LAZY_BIND(l, t, curl_easy_cleanup);
-    // libcurl wants this once a process, before its first handle; a table
-    // is filled only once.
-    t.curl_global_init(CURL_GLOBAL_DEFAULT);
-}
+// libcurl wants this once a process, before its first handle.
+void init_curl(const Curl& t) { t.curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 // Null when libcurl cannot be loaded: then no request can succeed.
 const Curl* curl_lib() {
-    static lazy_lib::Lazy<Curl> lib("libcurl.so.4", bind_curl);
+    static lazy_lib::Lazy<Curl> lib("libcurl.so.4", init_curl);
     try {
         return &lib.get();
     } catch (const lazy_lib::LoadError&) {

@@ -4,10 +4,15 @@
 // the first window is up; loading them all at start-up costs every program
 // milliseconds it never gets back.
 //
-// A backend declares one table of the functions it calls, each typed from
-// the library's own header with QRN_LAZY_FN, a fill function made of
-// QRN_LAZY_BIND lines, and one function-local `Lazy` that ties the table
-// to the library's soname (see https_curl.cpp).
+// A backend lists the functions it calls once, and gets a table of them
+// typed from the library's own header, filled from the symbols of the same
+// names, so name, type and symbol cannot drift apart and no listed
+// function is left unfilled:
+//
+//     #define CURL_FUNCTIONS(F) F(curl_easy_init) F(curl_easy_cleanup)
+//     QRN_LAZY_TABLE(Curl, CURL_FUNCTIONS);
+//     lazy_lib::Lazy<Curl> libcurl("libcurl.so.4");  // function-local static
+//     libcurl.get().curl_easy_init();
 //
 // A missing library or function is a LoadError, which each backend turns
 // into its own way to fail.
@@ -19,11 +24,13 @@
 #include <stdexcept>
 #include <string>
 
-// A table member named after the library's function, of that function's
-// pointer type; QRN_LAZY_BIND fills it from the symbol of the same name, so
-// name, type and symbol cannot drift apart.
-#define QRN_LAZY_FN(name) decltype(&::name) name = nullptr
-#define QRN_LAZY_BIND(library, table, name) (library).bind((table).name, #name)
+#define QRN_LAZY_MEMBER(name) decltype(&::name) name = nullptr;
+#define QRN_LAZY_BIND(name) library.bind(name, #name);
+#define QRN_LAZY_TABLE(Table, FUNCTIONS)                                                     \
+    struct Table {                                                                           \
+        FUNCTIONS(QRN_LAZY_MEMBER)                                                           \
+        void bind(const ::platform::lazy_lib::Library& library) { FUNCTIONS(QRN_LAZY_BIND) } \
+    }
 
 namespace platform::lazy_lib {
 
@@ -77,23 +84,29 @@ class Once {
     std::string error_;  // empty: loaded
 };
 
-// The function table `Table` of one library, filled on first use.
+// The function table `Table` (a QRN_LAZY_TABLE) of one library, filled on
+// first use.
 template <class Table>
 class Lazy {
   public:
-    using Fill = void (*)(const Library&, Table&);
-    Lazy(const char* soname, Fill fill) : soname_(soname), fill_(fill) {}
+    // `ready`, when given, runs once with the filled table: the library's
+    // own set-up, before anyone else calls it.
+    using Ready = void (*)(const Table&);
+    explicit Lazy(const char* soname, Ready ready = nullptr) : soname_(soname), ready_(ready) {}
 
     // The filled table; LoadError when the library or one of its functions
     // is missing.
     const Table& get() {
-        once_.load(soname_, [this](const Library& l) { fill_(l, table_); });
+        once_.load(soname_, [this](const Library& l) {
+            table_.bind(l);
+            if (ready_) ready_(table_);
+        });
         return table_;
     }
 
   private:
     const char* soname_;
-    Fill fill_;
+    Ready ready_;
     Table table_{};
     Once once_;
 };

@@ -34,39 +34,26 @@ namespace {
 constexpr int CHUNK_MS = 50;
 
 // The functions of espeak-ng we call, loaded with the first engine.
-struct EspeakNg {
-    QRN_LAZY_FN(espeak_ng_InitializePath);
-    QRN_LAZY_FN(espeak_ng_Initialize);
-    QRN_LAZY_FN(espeak_ng_ClearErrorContext);
-    QRN_LAZY_FN(espeak_ng_InitializeOutput);
-    QRN_LAZY_FN(espeak_ng_GetSampleRate);
-    QRN_LAZY_FN(espeak_ng_GetStatusCodeMessage);
-    QRN_LAZY_FN(espeak_ng_SetVoiceByName);
-    QRN_LAZY_FN(espeak_ng_SetParameter);
-    QRN_LAZY_FN(espeak_ng_Synthesize);
-    QRN_LAZY_FN(espeak_SetSynthCallback);
-    QRN_LAZY_FN(espeak_Info);
-    QRN_LAZY_FN(espeak_ListVoices);
-};
-
-void bind_espeak(const lazy_lib::Library& l, EspeakNg& t) {
-    QRN_LAZY_BIND(l, t, espeak_ng_InitializePath);
-    QRN_LAZY_BIND(l, t, espeak_ng_Initialize);
-    QRN_LAZY_BIND(l, t, espeak_ng_ClearErrorContext);
-    QRN_LAZY_BIND(l, t, espeak_ng_InitializeOutput);
-    QRN_LAZY_BIND(l, t, espeak_ng_GetSampleRate);
-    QRN_LAZY_BIND(l, t, espeak_ng_GetStatusCodeMessage);
-    QRN_LAZY_BIND(l, t, espeak_ng_SetVoiceByName);
-    QRN_LAZY_BIND(l, t, espeak_ng_SetParameter);
-    QRN_LAZY_BIND(l, t, espeak_ng_Synthesize);
-    QRN_LAZY_BIND(l, t, espeak_SetSynthCallback);
-    QRN_LAZY_BIND(l, t, espeak_Info);
-    QRN_LAZY_BIND(l, t, espeak_ListVoices);
-}
+// clang-format off
+#define ESPEAK_NG_FUNCTIONS(F) \
+    F(espeak_ng_InitializePath) \
+    F(espeak_ng_Initialize) \
+    F(espeak_ng_ClearErrorContext) \
+    F(espeak_ng_InitializeOutput) \
+    F(espeak_ng_GetSampleRate) \
+    F(espeak_ng_GetStatusCodeMessage) \
+    F(espeak_ng_SetVoiceByName) \
+    F(espeak_ng_SetParameter) \
+    F(espeak_ng_Synthesize) \
+    F(espeak_SetSynthCallback) \
+    F(espeak_Info) \
+    F(espeak_ListVoices)
+// clang-format on
+QRN_LAZY_TABLE(EspeakNg, ESPEAK_NG_FUNCTIONS);
 
 // SpeechError when espeak-ng cannot be loaded.
 const EspeakNg& espeak_ng() {
-    static lazy_lib::Lazy<EspeakNg> lib("libespeak-ng.so.1", bind_espeak);
+    static lazy_lib::Lazy<EspeakNg> lib("libespeak-ng.so.1");
     try {
         return lib.get();
     } catch (const lazy_lib::LoadError& e) {

@@ -24,29 +24,21 @@ constexpr pa_usec_t TARGET_LATENCY_US = 100'000;
 
 // The sound server's client, loaded with the first player: the simple
 // API, and from the full library the two helpers used with it.
-struct PulseSimple {
-    QRN_LAZY_FN(pa_simple_new);
-    QRN_LAZY_FN(pa_simple_write);
-    QRN_LAZY_FN(pa_simple_drain);
-    QRN_LAZY_FN(pa_simple_flush);
-    QRN_LAZY_FN(pa_simple_free);
-};
-struct Pulse {
-    QRN_LAZY_FN(pa_strerror);
-    QRN_LAZY_FN(pa_usec_to_bytes);
-};
-
-void bind_simple(const lazy_lib::Library& l, PulseSimple& t) {
-    QRN_LAZY_BIND(l, t, pa_simple_new);
-    QRN_LAZY_BIND(l, t, pa_simple_write);
-    QRN_LAZY_BIND(l, t, pa_simple_drain);
-    QRN_LAZY_BIND(l, t, pa_simple_flush);
-    QRN_LAZY_BIND(l, t, pa_simple_free);
-}
-void bind_pulse(const lazy_lib::Library& l, Pulse& t) {
-    QRN_LAZY_BIND(l, t, pa_strerror);
-    QRN_LAZY_BIND(l, t, pa_usec_to_bytes);
-}
+// clang-format off
+#define PULSE_SIMPLE_FUNCTIONS(F) \
+    F(pa_simple_new) \
+    F(pa_simple_write) \
+    F(pa_simple_drain) \
+    F(pa_simple_flush) \
+    F(pa_simple_free)
+// clang-format on
+QRN_LAZY_TABLE(PulseSimple, PULSE_SIMPLE_FUNCTIONS);
+// clang-format off
+#define PULSE_FUNCTIONS(F) \
+    F(pa_strerror) \
+    F(pa_usec_to_bytes)
+// clang-format on
+QRN_LAZY_TABLE(Pulse, PULSE_FUNCTIONS);
 
 // Both tables; SpeechError when either library cannot be loaded.
 struct PulseLibs {
@@ -54,8 +46,8 @@ struct PulseLibs {
     const Pulse& pulse;
 };
 PulseLibs pulse_libs() {
-    static lazy_lib::Lazy<PulseSimple> simple("libpulse-simple.so.0", bind_simple);
-    static lazy_lib::Lazy<Pulse> pulse("libpulse.so.0", bind_pulse);
+    static lazy_lib::Lazy<PulseSimple> simple("libpulse-simple.so.0");
+    static lazy_lib::Lazy<Pulse> pulse("libpulse.so.0");
     try {
         return {simple.get(), pulse.get()};
     } catch (const lazy_lib::LoadError& e) {
