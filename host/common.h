@@ -96,7 +96,7 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page);
 // ---- chrome ----
 
 // Colour levels of the brand images' photos (see brand_image).
-inline constexpr const char* BRAND_PALETTE = "32/32/32";
+inline constexpr const char* BRAND_PALETTE = "16/16/16";
 
 // The brand image for the root's screen scaling ("logo" or "mark"): the
 // name of a Tk photo image, or nothing when Tk cannot load the file.

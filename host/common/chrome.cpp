@@ -51,7 +51,7 @@ std::optional<std::string> brand_image(const tk::Widget& root, std::string_view 
         // with the background: the palette is not used for them. The first
         // photo shown asks the X server for one colour per palette level,
         // one round trip each; the default 256 levels cost some 20 ms of
-        // start-up, 32 levels a tenth of that, with the same pixels drawn.
+        // start-up, 16 levels a sixteenth of that, with the same pixels drawn.
         return tk::call({"image", "create", "photo", "-palette", BRAND_PALETTE, "-file",
                          utext::utf8_of(helpers::resource({"brand", file}))});
     } catch (const tk::Error&) {
