@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/fd_linux.h"
 #include "platform/files.h"
+#include "platform/linux/fd_linux.h"
 #include "platform/part_name.h"
 #include "text/utf8_path.h"
 
@@ -52,28 +52,23 @@ void rename_durably(const std::filesystem::path& from, const std::filesystem::pa
     if (dfd.get() >= 0) (void)fsync_retry(dfd.get());
 }
 
-
 }  // namespace
 
-void replace_file(const std::filesystem::path& path, const std::filesystem::path& tmp,
-                  std::string_view bytes) {
-    {
-        // Owner only: these are one user's settings and records (a
-        // clipboard history among them), no one else's to read. A file
-        // left over from an earlier try goes first, with its mode.
-        ::unlink(tmp.c_str());
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.get() < 0) fail("cannot create", tmp, errno);
-        write_all(fd.get(), bytes, tmp);
-        if (int err = fsync_retry(fd.get())) fail("cannot flush", tmp, err);
-        if (int err = fd.close()) fail("cannot close", tmp, err);
-    }
-    rename_durably(tmp, path);
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+    // One directory scan; without it every writer killed midway would
+    // leave a part of its own behind for good.
+    remove_stale_parts(path);
+    // Owner only: these are one user's settings and records (a clipboard
+    // history among them), no one else's to read.
+    PartFile part(path, "", PartFile::Access::OwnerOnly);
+    part.write(bytes);
+    part.commit();
 }
 
 // ---- PartFile ----
 
-PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix) : target_(target) {
+PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix, Access access)
+    : target_(target) {
     auto dir = target.parent_path();
     std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
     std::random_device rd;
@@ -81,7 +76,10 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
         auto p = dir / (prefix + hex + std::string(PART_MARK) + std::string(suffix));
-        Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        // Created with the narrower mode at once: a reader let in before a
+        // chmod would keep its handle.
+        Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                     access == Access::OwnerOnly ? 0600 : 0666));
         if (fd.get() < 0) {
             if (errno == EEXIST && attempt < 100) continue;
             fail("cannot create", p, errno);
@@ -98,7 +96,8 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
         }
         // The new version keeps the permissions of the one it replaces.
         struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        if (access == Access::LikeTarget && ::stat(target.c_str(), &old) == 0 &&
+            S_ISREG(old.st_mode))
             (void)::fchmod(fd.get(), old.st_mode & 07777);
         path_ = p;
         fd_ = fd.release();
@@ -109,6 +108,11 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
 PartFile::~PartFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
     if (fd_ >= 0) ::close(fd_);
+}
+
+void PartFile::write(std::string_view bytes) {
+    if (path_.empty()) fail("already committed", target_, EINVAL);
+    write_all(fd_, bytes, path_);
 }
 
 void PartFile::commit() { commit(target_); }

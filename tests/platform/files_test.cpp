@@ -69,6 +69,26 @@ TEST(PartFile, KeepsTheReplacedFilesPermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
 }
 
+TEST(PartFile, AnOwnerOnlyPartIsPrivateFromTheStart) {
+    ScratchDir dir;
+    auto target = dir / "x.json";
+    write_file(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    platform::PartFile part(target, "", platform::PartFile::Access::OwnerOnly);
+    // Before a byte is written: a reader let in now would keep its handle.
+    EXPECT_EQ(fs::status(part.path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    part.write("first ");
+    part.write("second");
+    EXPECT_EQ(read_file(target), "old");
+    part.commit();
+    EXPECT_EQ(read_file(target), "first second");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THROW(part.write("late"), std::system_error);
+}
+
 TEST(PartFile, OnlyPartsNobodyWritesAreStale) {
     ScratchDir dir;
     auto target = dir / "x.wav";
