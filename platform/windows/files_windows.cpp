@@ -61,8 +61,9 @@ void write_all(HANDLE h, std::string_view bytes, const std::filesystem::path& p)
 // Renames the file open as `h` over `to` in one step, through the handle,
 // so that nobody can take the file between our last write and the rename.
 // A reader that holds `to` open without delete sharing (the C runtime's
-// way) blocks the rename for as long as it reads: a short wait rides that
-// out instead of failing a save that is otherwise sound.
+// way), or another writer between its own rename and closing its handle,
+// blocks the rename for that moment: a short wait rides it out instead of
+// failing a save that is otherwise sound.
 void rename_by_handle(HANDLE h, const std::filesystem::path& to) {
     const std::wstring name = std::filesystem::absolute(to).wstring();
     std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
@@ -79,8 +80,6 @@ void rename_by_handle(HANDLE h, const std::filesystem::path& to) {
             throw win::last_error("cannot replace " + win::path_utf8(to));
         Sleep(25);
     }
-    // The new name on the disk too before this returns.
-    FlushFileBuffers(h);
 }
 
 }  // namespace
@@ -99,6 +98,9 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
         if (!FlushFileBuffers(h.get()))
             throw win::last_error("cannot flush " + win::path_utf8(part));
         rename_by_handle(h.get(), path);
+        // At once: our handle, without delete sharing, now blocks the next
+        // writer's rename over the file.
+        h.reset();
     } catch (...) {
         FILE_DISPOSITION_INFO gone{TRUE};
         if (!SetFileInformationByHandle(h.get(), FileDispositionInfo, &gone, sizeof gone))

@@ -120,11 +120,18 @@ TEST(WinFiles, ReplacesAtTheSameMomentNeitherFailNorMix) {
     }
     int reads = 0, bad = 0;
     while (running > 0) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) continue;  // between the writers' renames
-        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string got;
+        {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) continue;
+            got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         ++reads;
         bad += std::find(contents.begin(), contents.end(), got) == contents.end();
+        // A reader holding the file open blocks a rename over it (Wine
+        // refuses to replace an open file at all), so one that reads
+        // without a pause would starve the writers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (auto& t : writers) t.join();
     EXPECT_EQ(failed, 0);
