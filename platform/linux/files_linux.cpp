@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
@@ -52,6 +54,14 @@ void rename_durably(const std::filesystem::path& from, const std::filesystem::pa
     if (dfd.get() >= 0) (void)fsync_retry(dfd.get());
 }
 
+// ".<target's name>.", the start of every part file's name of `target`.
+std::string part_prefix(const std::filesystem::path& target) {
+    std::string prefix = ".";
+    prefix += utext::utf8_of(target.filename());
+    prefix += '.';
+    return prefix;
+}
+
 }  // namespace
 
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -70,7 +80,7 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
 PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix, Access access)
     : target_(target) {
     auto dir = target.parent_path();
-    std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
+    const std::string prefix = part_prefix(target);
     std::random_device rd;
     for (int attempt = 0;; ++attempt) {
         char hex[9];
@@ -126,17 +136,23 @@ void PartFile::commit(const std::filesystem::path& to) {
 
 void remove_stale_parts(const std::filesystem::path& target) {
     auto dir = target.parent_path();
-    std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        std::string name = utext::utf8_of(e.path().filename());
-        if (!is_part_name(name, prefix)) continue;
-        Fd fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const std::string prefix = part_prefix(target);
+    // Plain readdir and names looked at in place: this runs at every
+    // durable save, and the folder may hold thousands of other files.
+    Fd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.get() < 0) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(dfd.get()), ::closedir);
+    if (!d) return;
+    const int at = dfd.release();  // the stream owns it now
+    while (const dirent* e = ::readdir(d.get())) {
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+        if (!is_part_name(e->d_name, prefix)) continue;
+        Fd fd(::openat(at, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         // A writer holds the lock for as long as it lives.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        ::unlink(e.path().c_str());
+        ::unlinkat(at, e->d_name, 0);
     }
 }
 
