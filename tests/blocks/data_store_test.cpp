@@ -15,9 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/scratch.h"
 #include "tests/support/scratch_env.h"
 
 using helpers::Json;
+using testing_support::names_in;
 using testing_support::read_bytes;
 using testing_support::ScratchEnv;
 using testing_support::write_bytes;
@@ -48,14 +50,6 @@ class DataStore : public ::testing::Test {
   private:
     std::filesystem::path memory_;
 };
-
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs `fn` in a child process and returns its exit status (-1 when it did
 // not exit normally). Lets a test change process limits or its user

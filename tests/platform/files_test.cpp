@@ -12,18 +12,12 @@
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
+using testing_support::names_in;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
 namespace {
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(PartFile, ReplacesTheTargetOnlyOnCommit) {
     ScratchDir dir;
