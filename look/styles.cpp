@@ -240,14 +240,10 @@ void bars() {
 }  // namespace
 
 void style(const tk::Widget& root) {
-    // The root is styled as soon as Tk makes it, and the window's start-up
-    // asks again once its title and size are set; only the title bar needs
-    // doing again then (it also lets Tk apply the new size at once).
+    // The root is styled as soon as Tk makes it; the window's start-up
+    // asking again finds nothing left to do.
     static bool styled = false;
-    if (styled && root.path() == ".") {
-        dark_titlebar(root);
-        return;
-    }
+    if (styled && root.path() == ".") return;
     tk::call({"ttk::style", "theme", "use", "clam"});
     unify_named_fonts();
     root_style();
@@ -260,7 +256,7 @@ void style(const tk::Widget& root) {
     notebooks_and_frames();
     bars();
     root.configure({{"-bg", BG}});
-    dark_titlebar(root);
+    darken_on_first_map(root);
     clipboard_keys(root);
     styled = styled || root.path() == ".";
 }

@@ -51,6 +51,11 @@ void style(const tk::Widget& root);
 // Turns the window's title bar dark; never fails.
 void dark_titlebar(const tk::Widget& window, bool redraw = false);
 
+// Title bars: a top-level window is darkened once, at its own first <Map>
+// (the window manager's frame exists only then). Doing it earlier would
+// mean mapping the window before its content is built.
+void darken_on_first_map(const tk::Widget& top);
+
 // Ctrl+V/C/X/A by key code in every text field, whatever keyboard layout
 // is active, and the right-click edit menu; once per main window.
 void clipboard_keys(const tk::Widget& root);

@@ -4,6 +4,7 @@
 #include "look/theme.h"
 #include "platform/window.h"
 #include "tk/interp.h"
+#include "tk/widget.h"
 
 namespace theme {
 
@@ -37,6 +38,15 @@ void dark_titlebar(const tk::Widget& window, bool redraw) {
         platform::dark_title_bar(native, colorref(SIDE), redraw);
     } catch (const std::exception&) {
     }
+}
+
+void darken_on_first_map(const tk::Widget& top) {
+    tk::bind(top.path(), "<Map>", {"%W"}, top, [top](const std::vector<std::string>& args) {
+        if (args.empty() || args[0] != top.path()) return;
+        if (tk::attr(top, "_dark_done")) return;
+        tk::set_attr(top, "_dark_done", "1");
+        dark_titlebar(top, true);
+    });
 }
 
 }  // namespace theme

@@ -29,17 +29,6 @@ void translate(const tk::Widget& w, std::string_view type, tk::Options& opts) {
     if (!_is_raw(w)) translate_in_place(target_of(type), opts);
 }
 
-// Title bars: each top-level window is darkened once, at its own first
-// <Map>. The binding also sees the <Map> of every widget inside it.
-void darken_on_first_map(const tk::Widget& top) {
-    tk::bind(top.path(), "<Map>", {"%W"}, top, [top](const std::vector<std::string>& args) {
-        if (args.empty() || args[0] != top.path()) return;
-        if (tk::attr(top, "_dark_done")) return;
-        tk::set_attr(top, "_dark_done", "1");
-        dark_titlebar(top, true);
-    });
-}
-
 class DarkLook : public tk::OptionFilter {
   public:
     void options(const tk::Context& ctx, tk::Options& opts) override {

@@ -30,6 +30,28 @@ int swallow_bgerror(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
+// Input methods (compose keys, IBus and the like) need an input context per
+// window, and Tk on X11 makes one for every window at the window's first
+// event: two round trips to the X server each, most of the traffic of
+// showing a full page. So Tk starts with input methods off, and they are
+// turned on by the first key or the first keyboard focus the system gives
+// (not the focus Tk moves itself): the page's windows are made and drawn
+// without asking, later events make the contexts one by one, and the window
+// that takes the first key gets its context before that key is read (Tk
+// runs this handler ahead of its own handling of the event).
+int turn_on_input_methods(ClientData, XEvent* ev) {
+    const bool typed = ev->type == KeyPress || ev->type == KeyRelease;
+    const bool system_focus = ev->type == FocusIn && !ev->xfocus.send_event;
+    if (!typed && !system_focus) return 0;
+    Tk_DeleteGenericHandler(turn_on_input_methods, nullptr);
+    try {
+        call({"tk", "useinputmethods", 1});
+    } catch (const Error&) {
+        // Without input methods keys still arrive, only compose sequences do not.
+    }
+    return 0;
+}
+
 // Where the program carries its own copy of Tcl's and Tk's library scripts
 // (the Windows build, which links Tcl and Tk statically): the folder "tcl"
 // of the resource folder beside the program. Elsewhere Tcl finds the
@@ -169,12 +191,24 @@ void init(const char* argv0) {
     Tk_SetClass(root_win, Tk_Name(root_win));
     g_interp = in;
     g_ui_thread = std::this_thread::get_id();
+    defer_input_methods();
     Tcl_CreateObjCommand(in, "::qrn::bgerror", swallow_bgerror, nullptr, nullptr);
     call({"interp", "bgerror", "", "::qrn::bgerror"});
     notify_root_created(Widget::root());
 }
 
 bool initialised() { return g_interp != nullptr; }
+
+void defer_input_methods() {
+    try {
+        if (call({"tk", "windowingsystem"}) != "x11") return;
+        call({"tk", "useinputmethods", 0});
+        Tk_CreateGenericHandler(turn_on_input_methods, nullptr);
+    } catch (const Error&) {
+        // Tk keeps its input methods on from the start.
+    }
+}
+
 Tcl_Interp* interp() {
     require_ui_thread();
     return g_interp;

@@ -93,6 +93,9 @@ std::string call(std::initializer_list<Arg> args);
 // part of `argv0`. A second call does nothing. Throws Error when Tk cannot start
 // (no display).
 void init(const char* argv0);
+// On X11, turns Tk's input methods off until the first key or the first
+// keyboard focus from the system (see interp.cpp); `init` does it.
+void defer_input_methods();
 bool initialised();
 Tcl_Interp* interp();  // for tk/ only
 bool on_ui_thread();

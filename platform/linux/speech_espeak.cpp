@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/lazy_lib.h"
 #include "platform/linux/speech_output.h"
 #include "platform/process.h"
 #include "platform/speech.h"
@@ -32,9 +33,37 @@ namespace {
 // may wait before synthesis sees it.
 constexpr int CHUNK_MS = 50;
 
+// The functions of espeak-ng we call, loaded with the first engine.
+// clang-format off
+#define ESPEAK_NG_FUNCTIONS(F) \
+    F(espeak_ng_InitializePath) \
+    F(espeak_ng_Initialize) \
+    F(espeak_ng_ClearErrorContext) \
+    F(espeak_ng_InitializeOutput) \
+    F(espeak_ng_GetSampleRate) \
+    F(espeak_ng_GetStatusCodeMessage) \
+    F(espeak_ng_SetVoiceByName) \
+    F(espeak_ng_SetParameter) \
+    F(espeak_ng_Synthesize) \
+    F(espeak_SetSynthCallback) \
+    F(espeak_Info) \
+    F(espeak_ListVoices)
+// clang-format on
+QRN_LAZY_TABLE(EspeakNg, ESPEAK_NG_FUNCTIONS);
+
+// SpeechError when espeak-ng cannot be loaded.
+const EspeakNg& espeak_ng() {
+    static lazy_lib::Lazy<EspeakNg> lib("libespeak-ng.so.1");
+    try {
+        return lib.get();
+    } catch (const lazy_lib::LoadError& e) {
+        throw SpeechError(std::string("speech engine unavailable: ") + e.what());
+    }
+}
+
 std::string status_text(espeak_ng_STATUS st) {
     char buf[256] = {};
-    espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
+    espeak_ng().espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
     return buf;
 }
 
@@ -151,26 +180,27 @@ class Espeak {
         return *instance;
     }
 
+    const EspeakNg& ng;
     std::mutex lock;  // held while espeak-ng is in use
     int sample_rate = 0;
     std::vector<Listed> voices;
 
   private:
-    Espeak() {
-        espeak_ng_InitializePath(nullptr);
+    Espeak() : ng(espeak_ng()) {
+        ng.espeak_ng_InitializePath(nullptr);
         espeak_ng_ERROR_CONTEXT ctx = nullptr;
-        espeak_ng_STATUS st = espeak_ng_Initialize(&ctx);
-        espeak_ng_ClearErrorContext(&ctx);
+        espeak_ng_STATUS st = ng.espeak_ng_Initialize(&ctx);
+        ng.espeak_ng_ClearErrorContext(&ctx);
         if (st != ENS_OK) throw SpeechError("speech engine unavailable: " + status_text(st));
-        st = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, CHUNK_MS, nullptr);
+        st = ng.espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, CHUNK_MS, nullptr);
         if (st != ENS_OK) throw SpeechError("speech engine unavailable: " + status_text(st));
-        sample_rate = espeak_ng_GetSampleRate();
-        espeak_SetSynthCallback(on_samples);
+        sample_rate = ng.espeak_ng_GetSampleRate();
+        ng.espeak_SetSynthCallback(on_samples);
 
         const char* data = nullptr;
-        espeak_Info(&data);
+        ng.espeak_Info(&data);
         const std::string data_dir = data ? data : "";
-        for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v)
+        for (const espeak_VOICE** v = ng.espeak_ListVoices(nullptr); v && *v; ++v)
             add((*v)->name, (*v)->languages, (*v)->identifier);
         // The plain list leaves MBROLA voices out; they come from a
         // search for them, and count only when they can speak here. Without
@@ -179,7 +209,7 @@ class Espeak {
         if (!find_program("mbrola")) return;
         espeak_VOICE spec{};
         spec.languages = "mb";
-        for (const espeak_VOICE** v = espeak_ListVoices(&spec); v && *v; ++v) {
+        for (const espeak_VOICE** v = ng.espeak_ListVoices(&spec); v && *v; ++v) {
             std::string file = (*v)->identifier ? (*v)->identifier : "";
             if (file.rfind("mb/", 0) == 0 && mbrola_ready(data_dir, file))
                 add((*v)->name, (*v)->languages, file);
@@ -304,13 +334,14 @@ class EspeakEngine final : public SpeechEngine {
         } ended{job.on_word};
         {
             std::lock_guard lock(espeak_.lock);
-            espeak_ng_STATUS st = espeak_ng_SetVoiceByName(job.voice.c_str());
+            espeak_ng_STATUS st = espeak_.ng.espeak_ng_SetVoiceByName(job.voice.c_str());
             if (st != ENS_OK)
                 throw SpeechError("cannot use voice " + job.voice + ": " + status_text(st));
-            espeak_ng_SetParameter(espeakRATE, job.rate, 0);
+            espeak_.ng.espeak_ng_SetParameter(espeakRATE, job.rate, 0);
             t_synthesis = &s;
-            st = espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
-                                      espeakCHARS_UTF8, nullptr, nullptr);
+            st = espeak_.ng.espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0,
+                                                 POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                                                 nullptr);
             t_synthesis = nullptr;
             if (s.error) std::rethrow_exception(s.error);
             if (st != ENS_OK && !s.stopped) throw SpeechError("speech failed: " + status_text(st));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/lazy_lib.h"
 #include "platform/speech.h"
 
 namespace platform::speech_output {
@@ -21,42 +22,77 @@ std::atomic<std::uint64_t> g_wav_limit{WAV_DATA_MAX};
 // stop is heard at once rather than after the buffered speech.
 constexpr pa_usec_t TARGET_LATENCY_US = 100'000;
 
+// The sound server's client, loaded with the first player: the simple
+// API, and from the full library the two helpers used with it.
+// clang-format off
+#define PULSE_SIMPLE_FUNCTIONS(F) \
+    F(pa_simple_new) \
+    F(pa_simple_write) \
+    F(pa_simple_drain) \
+    F(pa_simple_flush) \
+    F(pa_simple_free)
+// clang-format on
+QRN_LAZY_TABLE(PulseSimple, PULSE_SIMPLE_FUNCTIONS);
+// clang-format off
+#define PULSE_FUNCTIONS(F) \
+    F(pa_strerror) \
+    F(pa_usec_to_bytes)
+// clang-format on
+QRN_LAZY_TABLE(Pulse, PULSE_FUNCTIONS);
+
+// Both tables; SpeechError when either library cannot be loaded.
+struct PulseLibs {
+    const PulseSimple& simple;
+    const Pulse& pulse;
+};
+PulseLibs pulse_libs() {
+    static lazy_lib::Lazy<PulseSimple> simple("libpulse-simple.so.0");
+    static lazy_lib::Lazy<Pulse> pulse("libpulse.so.0");
+    try {
+        return {simple.get(), pulse.get()};
+    } catch (const lazy_lib::LoadError& e) {
+        throw SpeechError(std::string("sound server client unavailable: ") + e.what());
+    }
+}
+
 class Player final : public Output {
   public:
-    explicit Player(int sample_rate) {
+    explicit Player(int sample_rate) : lib_(pulse_libs()) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(sample_rate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TARGET_LATENCY_US, &spec));
+        attr.tlength = static_cast<uint32_t>(lib_.pulse.pa_usec_to_bytes(TARGET_LATENCY_US, &spec));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
         int err = 0;
-        s_ = pa_simple_new(nullptr, "speech", PA_STREAM_PLAYBACK, nullptr, "speech", &spec, nullptr,
-                           &attr, &err);
-        if (!s_) throw SpeechError(std::string("no sound server: ") + pa_strerror(err));
+        s_ = lib_.simple.pa_simple_new(nullptr, "speech", PA_STREAM_PLAYBACK, nullptr, "speech",
+                                       &spec, nullptr, &attr, &err);
+        if (!s_) throw SpeechError(std::string("no sound server: ") + lib_.pulse.pa_strerror(err));
     }
     ~Player() override {
         // Closing without draining drops whatever is still buffered.
-        pa_simple_free(s_);
+        lib_.simple.pa_simple_free(s_);
     }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
     void write(const short* samples, std::size_t count) override {
         int err = 0;
-        if (pa_simple_write(s_, samples, count * sizeof(short), &err) < 0)
-            throw SpeechError(std::string("sound playback failed: ") + pa_strerror(err));
+        if (lib_.simple.pa_simple_write(s_, samples, count * sizeof(short), &err) < 0)
+            throw SpeechError(std::string("sound playback failed: ") + lib_.pulse.pa_strerror(err));
     }
 
     void finish(bool stopped) override {
         int err = 0;
-        int rc = stopped ? pa_simple_flush(s_, &err) : pa_simple_drain(s_, &err);
+        int rc =
+            stopped ? lib_.simple.pa_simple_flush(s_, &err) : lib_.simple.pa_simple_drain(s_, &err);
         if (rc < 0 && !stopped)
-            throw SpeechError(std::string("sound playback failed: ") + pa_strerror(err));
+            throw SpeechError(std::string("sound playback failed: ") + lib_.pulse.pa_strerror(err));
     }
 
   private:
+    PulseLibs lib_;
     pa_simple* s_ = nullptr;
 };
 

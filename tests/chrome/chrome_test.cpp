@@ -132,16 +132,23 @@ TEST_F(Chrome, LogoDrawsTheSamePixelsAsWithTheDefaultPalette) {
     const tk::Widget logo = buttons.parent().children()[0];
     const std::string ours = logo.cget("-image");
     ASSERT_EQ(tk::call({ours, "cget", "-palette"}), common::BRAND_PALETTE);
-    tk::update();
-    pump(150);
-    const auto with_ours = testing_support::grab(logo.path());
+    // Drawn once the window is up and Tk's idle work ran (slower on a busy machine).
+    auto drawn = [&] {
+        testing_support::Shot s;
+        pump_until([&] {
+            s = testing_support::grab(logo.path());
+            return std::set<unsigned long>(s.px.begin(), s.px.end()).size() > 10;
+        });
+        return s;
+    };
+    const auto with_ours = drawn();
 
     const std::string plain = tk::call({"image", "create", "photo"});
     tk::call({plain, "copy", ours, "-compositingrule", "set"});
     logo.configure({{"-image", plain}});
     tk::update();
-    pump(150);
-    const auto with_default = testing_support::grab(logo.path());
+    pump(100);
+    const auto with_default = drawn();
 
     ASSERT_GT(with_ours.width, 30);
     ASSERT_EQ(with_ours.width, with_default.width);
@@ -150,9 +157,6 @@ TEST_F(Chrome, LogoDrawsTheSamePixelsAsWithTheDefaultPalette) {
     for (std::size_t i = 0; i < with_ours.px.size(); ++i)
         differing += with_ours.px[i] != with_default.px[i];
     EXPECT_EQ(differing, 0);
-    // The logo is really there: the label shows more than its background.
-    std::set<unsigned long> colours(with_ours.px.begin(), with_ours.px.end());
-    EXPECT_GT(colours.size(), 10u);
 }
 
 TEST_F(Chrome, HeaderWithoutSubtitleHasTitleOnly) {

@@ -65,7 +65,9 @@ class TitleBar : public ::testing::Test {
     }
 };
 
-TEST_F(TitleBar, MainWindowIsDarkFromTheStart) {
+TEST_F(TitleBar, MainWindowIsDarkFromItsFirstAppearance) {
+    ASSERT_TRUE(pump_until([] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
+    pump(50);
     std::string client = client_window(Widget::root());
     ASSERT_FALSE(client.empty());
     EXPECT_NE(variant(client).find("= \"dark\""), std::string::npos) << variant(client);

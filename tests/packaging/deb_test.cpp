@@ -104,7 +104,8 @@ TEST_F(Deb, DependsOnWhatTheProgramsLinkAndRun) {
     ASSERT_EQ(f.status, 0) << f.err;
     EXPECT_NE(f.out.find("Package: zorvane\n"), std::string::npos) << f.out;
     EXPECT_NE(f.out.find("Version: 1.1.0\n"), std::string::npos) << f.out;
-    // From dpkg-shlibdeps, then the programs called by name.
+    // From dpkg-shlibdeps, then the libraries opened on first use and the
+    // programs called by name.
     for (const char* dep : {"libtk8.6", "libtcl8.6", "libespeak-ng1", "libcurl4", "libpulse0",
                             "libc6", "ffmpeg", "espeak-ng-data", "fonts-noto-core", "xdg-utils"})
         EXPECT_NE(f.out.find(dep), std::string::npos) << dep << " in " << f.out;
