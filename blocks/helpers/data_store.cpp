@@ -73,12 +73,6 @@ void write(std::string& out, const Json& v, int depth) {
     }
 }
 
-std::filesystem::path tmp_path(const std::filesystem::path& p) {
-    auto t = p;
-    t += ".tmp";
-    return t;
-}
-
 }  // namespace
 
 std::filesystem::path data_dir() {
@@ -115,8 +109,7 @@ Json load_json(std::string_view name, const Json& def) {
 
 void save_json(std::string_view name, const Json& data) {
     std::string text = json_text(data);
-    auto p = data_path(name);
-    platform::replace_file(p, tmp_path(p), text);
+    platform::replace_file(data_path(name), text);
 }
 
 std::string json_text(const Json& data) {

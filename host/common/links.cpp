@@ -1,5 +1,4 @@
 #include <array>
-#include <random>
 #include <system_error>
 
 #include "blocks/run_bg.h"
@@ -122,19 +121,12 @@ bool write_links_cache(const std::filesystem::path& file, const Page& page) {
     }
     text += "], \"donate_url\": " + quoted(page.donate_url) + "}";
 
-    // Through a temporary file of this writer's own in the same folder (two
-    // windows may refresh at once), renamed over the old cache, so a reader
-    // sees either the old file or the whole new one.
-    std::random_device rd;
-    const auto tmp =
-        file.parent_path() / utext::path_from_utf8("." + utext::utf8_of(file.filename()) + "." +
-                                                   std::to_string(rd()) + ".tmp");
+    // Two windows may refresh at once: each replace goes through a
+    // temporary of its own, so a reader sees the old file or a whole new one.
     try {
-        platform::replace_file(file, tmp, text);
+        platform::replace_file(file, text);
         return true;
     } catch (const std::system_error&) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
         return false;
     }
 }

@@ -123,9 +123,7 @@ void autostart_add(std::string_view name, const std::vector<std::string>& argv) 
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) throw std::system_error(ec, "cannot make " + utext::utf8_of(path.parent_path()));
-    auto tmp = path;
-    tmp += ".tmp";
-    replace_file(path, tmp, text);
+    replace_file(path, text);
 }
 
 void autostart_remove(std::string_view name) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,13 +7,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/fd_linux.h"
 #include "platform/files.h"
+#include "platform/linux/fd_linux.h"
 #include "platform/part_name.h"
 #include "text/utf8_path.h"
 
@@ -52,36 +54,42 @@ void rename_durably(const std::filesystem::path& from, const std::filesystem::pa
     if (dfd.get() >= 0) (void)fsync_retry(dfd.get());
 }
 
+// ".<target's name>.", the start of every part file's name of `target`.
+std::string part_prefix(const std::filesystem::path& target) {
+    std::string prefix = ".";
+    prefix += utext::utf8_of(target.filename());
+    prefix += '.';
+    return prefix;
+}
 
 }  // namespace
 
-void replace_file(const std::filesystem::path& path, const std::filesystem::path& tmp,
-                  std::string_view bytes) {
-    {
-        // Owner only: these are one user's settings and records (a
-        // clipboard history among them), no one else's to read. A file
-        // left over from an earlier try goes first, with its mode.
-        ::unlink(tmp.c_str());
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.get() < 0) fail("cannot create", tmp, errno);
-        write_all(fd.get(), bytes, tmp);
-        if (int err = fsync_retry(fd.get())) fail("cannot flush", tmp, err);
-        if (int err = fd.close()) fail("cannot close", tmp, err);
-    }
-    rename_durably(tmp, path);
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+    // One directory scan; without it every writer killed midway would
+    // leave a part of its own behind for good.
+    remove_stale_parts(path);
+    // Owner only: these are one user's settings and records (a clipboard
+    // history among them), no one else's to read.
+    PartFile part(path, "", PartFile::Access::OwnerOnly);
+    part.write(bytes);
+    part.commit();
 }
 
 // ---- PartFile ----
 
-PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix) : target_(target) {
+PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix, Access access)
+    : target_(target) {
     auto dir = target.parent_path();
-    std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
+    const std::string prefix = part_prefix(target);
     std::random_device rd;
     for (int attempt = 0;; ++attempt) {
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
         auto p = dir / (prefix + hex + std::string(PART_MARK) + std::string(suffix));
-        Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        // Created with the narrower mode at once: a reader let in before a
+        // chmod would keep its handle.
+        Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                     access == Access::OwnerOnly ? 0600 : 0666));
         if (fd.get() < 0) {
             if (errno == EEXIST && attempt < 100) continue;
             fail("cannot create", p, errno);
@@ -98,7 +106,8 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
         }
         // The new version keeps the permissions of the one it replaces.
         struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        if (access == Access::LikeTarget && ::stat(target.c_str(), &old) == 0 &&
+            S_ISREG(old.st_mode))
             (void)::fchmod(fd.get(), old.st_mode & 07777);
         path_ = p;
         fd_ = fd.release();
@@ -109,6 +118,11 @@ PartFile::PartFile(const std::filesystem::path& target, std::string_view suffix)
 PartFile::~PartFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
     if (fd_ >= 0) ::close(fd_);
+}
+
+void PartFile::write(std::string_view bytes) {
+    if (path_.empty()) fail("already committed", target_, EINVAL);
+    write_all(fd_, bytes, path_);
 }
 
 void PartFile::commit() { commit(target_); }
@@ -122,17 +136,23 @@ void PartFile::commit(const std::filesystem::path& to) {
 
 void remove_stale_parts(const std::filesystem::path& target) {
     auto dir = target.parent_path();
-    std::string prefix = "." + utext::utf8_of(target.filename()) + ".";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        std::string name = utext::utf8_of(e.path().filename());
-        if (!is_part_name(name, prefix)) continue;
-        Fd fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const std::string prefix = part_prefix(target);
+    // Plain readdir and names looked at in place: this runs at every
+    // durable save, and the folder may hold thousands of other files.
+    Fd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.get() < 0) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(dfd.get()), ::closedir);
+    if (!d) return;
+    const int at = dfd.release();  // the stream owns it now
+    while (const dirent* e = ::readdir(d.get())) {
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+        if (!is_part_name(e->d_name, prefix)) continue;
+        Fd fd(::openat(at, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         // A writer holds the lock for as long as it lives.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        ::unlink(e.path().c_str());
+        ::unlinkat(at, e->d_name, 0);
     }
 }
 

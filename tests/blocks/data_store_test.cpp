@@ -11,11 +11,15 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "tests/support/scratch.h"
 #include "tests/support/scratch_env.h"
 
 using helpers::Json;
+using testing_support::names_in;
 using testing_support::read_bytes;
 using testing_support::ScratchEnv;
 using testing_support::write_bytes;
@@ -26,6 +30,25 @@ class DataStore : public ::testing::Test {
   protected:
     ScratchEnv env;
     std::filesystem::path file(const std::string& name) const { return env.data_dir() / name; }
+
+    // Moves the app data folder into memory, where there is a memory file
+    // system: the tests that use it check how processes leave and share
+    // the file, not the disk, and saves without a real flush are fast
+    // enough for thousands within seconds.
+    void data_in_memory() {
+        std::string tmpl = "/dev/shm/qrn-store.XXXXXX";
+        if (std::filesystem::is_directory("/dev/shm") && ::mkdtemp(tmpl.data())) {
+            memory_ = tmpl;
+            ::setenv("APPDATA", memory_.c_str(), 1);
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!memory_.empty()) std::filesystem::remove_all(memory_, ec);
+    }
+
+  private:
+    std::filesystem::path memory_;
 };
 
 // Runs `fn` in a child process and returns its exit status (-1 when it did
@@ -132,7 +155,9 @@ TEST_F(DataStore, UnusableFilesGiveTheDefaultAndTheNextSaveMendsThem) {
         {"Latin-1 text", {}, "{\"city\": \"caf\xe9\"}"},
         {"stray bytes", {}, "\xff\xfe{}"},
         {"trailing garbage", {}, "{} x"},
-        {"nested 100000 deep", {}, "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+        {"nested 100000 deep",
+         {},
+         "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     const Json def = Json::object({{"default", true}});
     const Json fresh = Json::object({{"eye", 25}, {"name", "تمام"}});
@@ -177,15 +202,79 @@ TEST_F(DataStore, ValuesJsonCannotHoldFailAndKeepTheOldFile) {
     }
 }
 
-TEST_F(DataStore, ALeftoverTemporaryFileIsOverwritten) {
-    write_bytes(helpers::data_path("t.json.tmp"), std::string(5000, 'x'));
-    std::filesystem::permissions(file("t.json.tmp"), std::filesystem::perms::all);
+TEST_F(DataStore, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    // The temporaries of saves that died midway, of this file and another.
+    const char* left[] = {".t.json.0123abcd.part", ".t.json.ffffffff.part"};
+    write_bytes(helpers::data_path("other.json"), "[]");
+    for (const char* n : left) {
+        write_bytes(file(n), std::string(5000, 'x'));
+        std::filesystem::permissions(file(n), std::filesystem::perms::all);
+    }
+    write_bytes(file(".other.json.0123abcd.part"), "x");
+    write_bytes(file("t.json"), "old");
+    std::filesystem::permissions(file("t.json"), std::filesystem::perms::all);
+
     helpers::save_json("t.json", Json::array({1}));
     EXPECT_EQ(read_bytes(file("t.json")), "[\r\n 1\r\n]");
-    EXPECT_FALSE(std::filesystem::exists(file("t.json.tmp")));
-    // The user's records are the user's alone, whatever the leftover allowed.
+    EXPECT_EQ(names_in(env.data_dir()),
+              (std::vector<std::string>{".other.json.0123abcd.part", "other.json", "t.json"}));
+    // The user's records are the user's alone, whatever the file or the
+    // leftovers allowed before.
     EXPECT_EQ(std::filesystem::status(file("t.json")).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A tool's page and its background copy, or two copies of a program, may
+// save the same file at the same moment: every save succeeds, every read
+// finds one of the saved contents whole, and no temporary is left.
+TEST_F(DataStore, SavesAtTheSameMomentNeitherFailNorMix) {
+    data_in_memory();
+    constexpr int WRITERS = 4;
+    std::vector<Json> docs;
+    for (int w = 0; w < WRITERS; ++w) {
+        // Sizes apart, so that a file cut short or mixed is no document.
+        Json d = Json::object({{"writer", w}});
+        for (int i = 0; i < 300 * (w + 1); ++i)
+            d["k" + std::to_string(i)] = "قيمة " + std::to_string(w * 100000 + i);
+        docs.push_back(std::move(d));
+    }
+    helpers::save_json("same.json", docs[0]);
+
+    std::vector<pid_t> writers;
+    for (int w = 0; w < WRITERS; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            int failed = 0;
+            for (int n = 0; n < 1500 && std::chrono::steady_clock::now() < end; ++n) {
+                try {
+                    helpers::save_json("same.json", docs[static_cast<size_t>(w)]);
+                } catch (const std::system_error&) {
+                    ++failed;
+                }
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    int reads = 0, bad_reads = 0, failed_writers = 0;
+    for (std::size_t done = 0; done < writers.size();) {
+        Json got = helpers::load_json("same.json", Json("unreadable"));
+        ++reads;
+        if (std::find(docs.begin(), docs.end(), got) == docs.end()) ++bad_reads;
+        for (auto& pid : writers) {
+            int status = 0;
+            if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+                failed_writers += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                pid = -1;
+                ++done;
+            }
+        }
+    }
+    EXPECT_EQ(bad_reads, 0) << "of " << reads << " reads";
+    EXPECT_EQ(failed_writers, 0) << "writers had a save fail";
+    EXPECT_EQ(names_in(helpers::data_dir()), std::vector<std::string>{"same.json"});
 }
 
 TEST_F(DataStore, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
@@ -254,17 +343,7 @@ TEST_F(DataStore, AKilledWriterNeverLeavesAPartialFile) {
     // What is tested is how a dying process leaves the file, not the disk:
     // a memory file system, where there is one, makes each save fast enough
     // for thousands of kills within seconds.
-    std::string shm_tmpl = "/dev/shm/qrn-kill.XXXXXX";
-    std::filesystem::path shm;
-    if (std::filesystem::is_directory("/dev/shm") && ::mkdtemp(shm_tmpl.data())) shm = shm_tmpl;
-    struct Cleanup {
-        std::filesystem::path p;
-        ~Cleanup() {
-            std::error_code ec;
-            if (!p.empty()) std::filesystem::remove_all(p, ec);
-        }
-    } cleanup{shm};
-    if (!shm.empty()) ::setenv("APPDATA", shm.c_str(), 1);
+    data_in_memory();
 
     const Json small = Json::object({{"v", "صغير"}});
     Json large = Json::object();
@@ -305,6 +384,9 @@ TEST_F(DataStore, AKilledWriterNeverLeavesAPartialFile) {
     EXPECT_GT(seen_small, 0);
     EXPECT_GT(seen_large, 0);
     RecordProperty("kills", kills);
+    // What the killed saves left goes with the next save.
+    helpers::save_json("k.json", small);
+    EXPECT_EQ(names_in(helpers::data_dir()), std::vector<std::string>{"k.json"});
 }
 
 }  // namespace

@@ -12,18 +12,12 @@
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
+using testing_support::names_in;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
 namespace {
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(PartFile, ReplacesTheTargetOnlyOnCommit) {
     ScratchDir dir;
@@ -67,6 +61,26 @@ TEST(PartFile, KeepsTheReplacedFilesPermissions) {
     part.commit();
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
+TEST(PartFile, AnOwnerOnlyPartIsPrivateFromTheStart) {
+    ScratchDir dir;
+    auto target = dir / "x.json";
+    write_file(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    platform::PartFile part(target, "", platform::PartFile::Access::OwnerOnly);
+    // Before a byte is written: a reader let in now would keep its handle.
+    EXPECT_EQ(fs::status(part.path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    part.write("first ");
+    part.write("second");
+    EXPECT_EQ(read_file(target), "old");
+    part.commit();
+    EXPECT_EQ(read_file(target), "first second");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THROW(part.write("late"), std::system_error);
 }
 
 TEST(PartFile, OnlyPartsNobodyWritesAreStale) {

@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 
 using namespace std::chrono_literals;
+using testing_support::names_in;
 using testing_support::pump_until;
 using testing_support::SinkRecorder;
 using Clock = std::chrono::steady_clock;
@@ -149,14 +150,6 @@ proc qrn_save {path text} {
     error "save button not found"
 }
 )tcl";
-
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A saved file that is whole: a WAV whose header tells its true size, or
 // an MP3 that FFmpeg reads to the end.

@@ -23,6 +23,7 @@
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing_support::EnvVar;
+using testing_support::names_in;
 using testing_support::pump;
 using testing_support::pump_until;
 using testing_support::read_file;
@@ -136,13 +137,6 @@ Probe probe(const fs::path& p) {
     r.bit_rate = std::atof(j["format"].value("bit_rate", "0").c_str());
     r.seconds = std::atof(j["format"].value("duration", "0").c_str());
     return r;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string long_text(int sentences) {

@@ -15,6 +15,7 @@
 #include "tools/tools_daily2/text_to_speech_save.h"
 
 using testing_support::FakeSpeech;
+using testing_support::names_in;
 using testing_support::pump;
 using testing_support::pump_until;
 using tools_daily2::TextToSpeech;
@@ -457,14 +458,6 @@ TEST_F(TextToSpeechPage, DroppingThePageStopsTheReading) {
 }
 
 // ---- saving, with the engine held ----
-
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST_F(TextToSpeechPage, ASaveKeepsThePageAnsweringAndStopCancelsIt) {
     testing_support::ScratchDir dir;

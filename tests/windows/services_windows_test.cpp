@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/autostart.h"
 #include "platform/files.h"
@@ -71,15 +75,70 @@ TEST(WinInstanceLock, SecondHolderRefused) {
 TEST(WinFiles, ReplaceWholeFile) {
     const fs::path dir = scratch("replace");
     fs::create_directories(dir);
-    const fs::path file = dir / "data.json", tmp = dir / "data.json.tmp";
-    platform::replace_file(file, tmp, "first");
+    const fs::path file = dir / "data.json";
+    platform::replace_file(file, "first");
     EXPECT_EQ(slurp(file), "first");
-    std::ofstream(tmp) << "left over";
-    platform::replace_file(file, tmp, std::string(100000, 'x'));
+    // Left by a save that died midway.
+    const fs::path stale = dir / ".data.json.0badf00d.part";
+    std::ofstream(stale) << "left over";
+    platform::replace_file(file, std::string(100000, 'x'));
     EXPECT_EQ(slurp(file), std::string(100000, 'x'));
-    EXPECT_FALSE(fs::exists(tmp));
-    EXPECT_THROW(platform::replace_file(dir / "no" / "f", dir / "no" / "f.tmp", "x"),
-                 std::system_error);
+    EXPECT_FALSE(fs::exists(stale));
+    // A folder in the file's place stays, and the failed save leaves nothing.
+    fs::create_directories(dir / "folder" / "inner");
+    EXPECT_THROW(platform::replace_file(dir / "folder", "x"), std::system_error);
+    EXPECT_TRUE(fs::is_directory(dir / "folder" / "inner"));
+    int others = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        others += e.path() != file && e.path() != dir / "folder";
+    EXPECT_EQ(others, 0);
+    EXPECT_THROW(platform::replace_file(dir / "no" / "f", "x"), std::system_error);
+}
+
+// Writers replacing one file at the same moment, while it is read: every
+// replace succeeds and every read finds one content whole.
+TEST(WinFiles, ReplacesAtTheSameMomentNeitherFailNorMix) {
+    const fs::path dir = scratch("same");
+    fs::create_directories(dir);
+    const fs::path file = dir / "same.json";
+    std::vector<std::string> contents;
+    for (int w = 0; w < 4; ++w) contents.push_back(std::string(20000 * (w + 1), char('a' + w)));
+    platform::replace_file(file, contents[0]);
+    std::atomic<int> failed{0}, running{4};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            for (int n = 0; n < 50; ++n) {
+                try {
+                    platform::replace_file(file, contents[static_cast<size_t>(w)]);
+                } catch (const std::system_error&) {
+                    ++failed;
+                }
+            }
+            --running;
+        });
+    }
+    int reads = 0, bad = 0;
+    while (running > 0) {
+        std::string got;
+        {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) continue;
+            got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ++reads;
+        bad += std::find(contents.begin(), contents.end(), got) == contents.end();
+        // A reader holding the file open blocks a rename over it (Wine
+        // refuses to replace an open file at all), so one that reads
+        // without a pause would starve the writers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    int others = 0;
+    for (const auto& e : fs::directory_iterator(dir)) others += e.path() != file;
+    EXPECT_EQ(others, 0);
 }
 
 TEST(WinFiles, PartFileCommitsWholeAndStaleOnesGo) {

@@ -157,7 +157,7 @@ std::atomic<std::size_t> g_writes{0};
 
 void write_history(const std::filesystem::path& file, const History& h) {
     history_text(h, t_text);
-    platform::replace_file(file, with_suffix(file, ".tmp"), t_text);
+    platform::replace_file(file, t_text);
     release_if_outsized(t_text);
     ++g_writes;
 }
