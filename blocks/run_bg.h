@@ -26,6 +26,10 @@
 namespace helpers {
 
 inline constexpr int RUN_BG_POLL_MS = 120;
+// Work a window starts for itself (a list to fill, a check online) begins
+// this long after the window first shows: before, its thread would only
+// compete with the drawing of the first frame.
+inline constexpr int AFTER_FIRST_FRAME_MS = 100;
 
 // When the UI thread looks whether the work has ended: first `first_ms`
 // after the start, then every `every_ms`, at most `looks` times in all

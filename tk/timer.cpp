@@ -1,6 +1,9 @@
 #include "tk/timer.h"
 
 #include <tcl.h>
+#include <tk.h>
+
+#include <memory>
 
 #include <unordered_map>
 
@@ -36,6 +39,22 @@ void fire(ClientData data) {
     }
 }
 
+// A wait for a top-level window's first map, on Tk's own structure events
+// of that window (a binding would stay behind after it fired).
+struct ShownWait {
+    Tk_Window top;
+    Widget w;
+    int ms;
+    std::function<void()> fn;
+};
+
+void on_top_structure(ClientData data, XEvent* ev) {
+    if (ev->type != MapNotify && ev->type != DestroyNotify) return;
+    std::unique_ptr<ShownWait> wait(static_cast<ShownWait*>(data));
+    Tk_DeleteEventHandler(wait->top, StructureNotifyMask, on_top_structure, data);
+    if (ev->type == MapNotify) after(wait->w, wait->ms, std::move(wait->fn));
+}
+
 }  // namespace
 
 TimerId after(int ms, std::function<void()> fn) {
@@ -50,6 +69,22 @@ TimerId after(const Widget& w, int ms, std::function<void()> fn) {
     return after(ms, [w, fn = std::move(fn)] {
         if (w.exists()) fn();
     });
+}
+
+void after_shown(const Widget& w, int ms, std::function<void()> fn) {
+    Tcl_Interp* in = interp();
+    const std::string top = call({"winfo", "toplevel", w.path()});
+    Tk_Window top_win = Tk_NameToWindow(in, top.c_str(), Tk_MainWindow(in));
+    if (!top_win) {
+        Tcl_ResetResult(in);
+        return;
+    }
+    if (Tk_IsMapped(top_win)) {
+        after(w, ms, std::move(fn));
+        return;
+    }
+    Tk_CreateEventHandler(top_win, StructureNotifyMask, on_top_structure,
+                          new ShownWait{top_win, w, ms, std::move(fn)});
 }
 
 void after_cancel(TimerId id) {

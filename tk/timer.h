@@ -14,6 +14,11 @@ TimerId after(int ms, std::function<void()> fn);
 // The same, but `fn` is dropped when `w` no longer exists by then: the
 // check every periodic page timer needs before it reschedules itself.
 TimerId after(const Widget& w, int ms, std::function<void()> fn);
+// Calls `fn` once `ms` milliseconds after the top-level window holding `w`
+// is first shown (after `ms` when it already is): for work that the
+// window's first frame does not need and that would only slow it down.
+// Dropped when `w` or its window goes first.
+void after_shown(const Widget& w, int ms, std::function<void()> fn);
 // Cancelling a timer that already fired or was cancelled does nothing.
 void after_cancel(TimerId id);
 

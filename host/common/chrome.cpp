@@ -158,15 +158,17 @@ tk::Widget footer(const tk::Widget& root, const Polling& timing) {
 
     // The redraw reads the new cache through current_links(). A refresh
     // that ends after the last look shows from the next start on.
-    helpers::run_bg_polled(
-        bar, timing,
-        [req = links_request(), file = links_cache_file()] {
-            platform::background_priority();
-            return refresh_links_now(req, file);
-        },
-        [links_box](helpers::Outcome<bool> fresh) {
-            if (fresh.ok() && fresh.value()) draw_links(links_box);
-        });
+    tk::after_shown(bar, helpers::AFTER_FIRST_FRAME_MS, [bar, timing, links_box] {
+        helpers::run_bg_polled(
+            bar, timing,
+            [req = links_request(), file = links_cache_file()] {
+                platform::background_priority();
+                return refresh_links_now(req, file);
+            },
+            [links_box](helpers::Outcome<bool> fresh) {
+                if (fresh.ok() && fresh.value()) draw_links(links_box);
+            });
+    });
     return bar;
 }
 

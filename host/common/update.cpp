@@ -177,16 +177,20 @@ void update_button(const tk::Widget& parent, std::string_view product) {
 
 void update_button(const tk::Widget& parent, std::string_view product, const Polling& timing) {
     // A late answer is dropped: the check runs again at the next start.
-    helpers::run_bg_polled(
-        parent, timing,
-        [req = version_request(product, VERSION)] {
-            platform::background_priority();
-            return ask_version(req, VERSION);
-        },
-        [parent, pid = std::string(product)](helpers::Outcome<std::optional<Update>> answer) {
-            // A failed check is silent, like no newer version.
-            if (answer.ok() && answer.value()) show_button(parent, pid, *answer.value());
-        });
+    tk::after_shown(parent, helpers::AFTER_FIRST_FRAME_MS,
+                    [parent, timing, pid = std::string(product)] {
+                        helpers::run_bg_polled(
+                            parent, timing,
+                            [req = version_request(pid, VERSION)] {
+                                platform::background_priority();
+                                return ask_version(req, VERSION);
+                            },
+                            [parent, pid](helpers::Outcome<std::optional<Update>> answer) {
+                                // A failed check is silent, like no newer version.
+                                if (answer.ok() && answer.value())
+                                    show_button(parent, pid, *answer.value());
+                            });
+                    });
 }
 
 }  // namespace common

@@ -159,6 +159,53 @@ TEST_F(TkLayer, WidgetTimerIsDroppedWhenTheWidgetIsGone) {
     EXPECT_EQ(fired, 0);
 }
 
+TEST_F(TkLayer, AfterShownWaitsForTheWindowsFirstMap) {
+    // A window not shown yet: nothing until it shows, then once.
+    auto top = tk::make(tk::Widget::root(), "toplevel");
+    tk::call({"wm", "withdraw", top.path()});
+    auto inside = tk::make(top, "frame");
+    int fired = 0;
+    tk::after_shown(inside, 20, [&] { ++fired; });
+    pump(150);
+    EXPECT_EQ(fired, 0);
+    tk::call({"wm", "deiconify", top.path()});
+    ASSERT_TRUE(pump_until([&] { return fired == 1; }));
+    tk::call({"wm", "withdraw", top.path()});
+    pump(50);
+    tk::call({"wm", "deiconify", top.path()});
+    pump(150);
+    EXPECT_EQ(fired, 1);
+
+    // A window already shown: after the delay alone.
+    int again = 0;
+    tk::after_shown(inside, 20, [&] { ++again; });
+    EXPECT_EQ(again, 0);
+    ASSERT_TRUE(pump_until([&] { return again == 1; }));
+}
+
+TEST_F(TkLayer, AfterShownIsDroppedWhenTheWidgetOrItsWindowGoes) {
+    struct Case {
+        bool destroy_window;  // else only the widget
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        auto top = tk::make(tk::Widget::root(), "toplevel");
+        tk::call({"wm", "withdraw", top.path()});
+        auto inside = tk::make(top, "frame");
+        int fired = 0;
+        tk::after_shown(inside, 10, [&] { ++fired; });
+        if (c.destroy_window) {
+            top.destroy();
+        } else {
+            inside.destroy();
+            tk::call({"wm", "deiconify", top.path()});
+        }
+        pump(150);
+        EXPECT_EQ(fired, 0) << c.destroy_window;
+        if (top.exists()) top.destroy();
+    }
+    EXPECT_EQ(tk::last_callback_error(), "");
+}
+
 TEST_F(TkLayer, RawColoursCoverEverythingInside) {
     auto outer = tk::make(tk::Widget::root(), "frame");
     auto inner = tk::make(outer, "frame");

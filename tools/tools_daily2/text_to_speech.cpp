@@ -80,11 +80,14 @@ void TextToSpeech::Page::load_voices() {
     voices_ready = false;
     update_buttons();
     std::weak_ptr<Page> weak = weak_from_this();
-    helpers::run_bg(
-        status, [slot = engine] { return slot->get()->voices(); },
-        [weak](helpers::Outcome<std::vector<platform::Voice>> listed) {
-            if (auto page = weak.lock()) page->fill_voices(std::move(listed));
-        });
+    tk::after_shown(status, helpers::AFTER_FIRST_FRAME_MS, [weak, status = status, slot = engine] {
+        if (!weak.lock()) return;
+        helpers::run_bg(
+            status, [slot] { return slot->get()->voices(); },
+            [weak](helpers::Outcome<std::vector<platform::Voice>> listed) {
+                if (auto page = weak.lock()) page->fill_voices(std::move(listed));
+            });
+    });
 }
 
 void TextToSpeech::Page::fill_voices(helpers::Outcome<std::vector<platform::Voice>> listed) {
