@@ -271,6 +271,10 @@ TEST_F(FooterRefresh, LateLinksWaitForTheNextStart) {
 TEST_F(FooterRefresh, FooterGoneBeforeTheAnswer) {
     page("<p>YouTube | https://yt.example</p>", 1);
     auto bar = common::footer(root);
+    // The refresh starts once the window has shown; the footer goes while
+    // the site is still answering.
+    ASSERT_TRUE(pump_until([] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
+    pump(helpers::AFTER_FIRST_FRAME_MS + 150);
     bar.destroy();
     ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(cache_path()); }, 60000));
     pump(700);
