@@ -90,6 +90,20 @@ Caret drawn(const std::vector<Line>& lines, Caret at);
 // line's edge the caret goes on to the neighbouring line in reading
 // order.
 Caret move_visual(const std::vector<Line>& lines, std::size_t text_size, Caret at, bool right);
+// Ctrl+Left and Ctrl+Right: the caret goes to the nearest word stop on
+// screen to the left (`right` false) or right of where it is drawn. Word
+// stops are the starts of words (spaces and punctuation are passed over)
+// and both ends of each paragraph; a word's start is drawn at its
+// reading-order edge, so in a right-to-left line Ctrl+Left reads on to
+// the next word. Past a line's edge the caret goes to the first stop of
+// the next line in reading order, or the last stop of the previous one,
+// as `move_visual` does.
+Caret move_word(const std::vector<Line>& lines, std::u32string_view text, Caret at, bool right);
+// The word stops just before and just after `pos` in reading order
+// (`pos` itself at the text's ends); a "\n" lies between the stops at the
+// end of its paragraph and the start of the next.
+std::size_t word_before(std::u32string_view text, std::size_t pos);
+std::size_t word_after(std::u32string_view text, std::size_t pos);
 // The logical start and end of the caret's line.
 std::size_t line_home(const std::vector<Line>& lines, std::size_t pos);
 std::size_t line_end(const std::vector<Line>& lines, std::size_t pos);
@@ -113,6 +127,10 @@ Edit insert(const Edit& e, std::u32string_view s);
 // after the caret (a lam-alef ligature is two characters).
 Edit erase_back(const Edit& e);
 Edit erase_forward(const Edit& e);
+// Ctrl+BackSpace and Ctrl+Delete: the selection, else the text from the
+// word stop before the caret, or up to the one after it.
+Edit erase_word_back(const Edit& e);
+Edit erase_word_forward(const Edit& e);
 // Pasted text with Windows and old Mac line ends made "\n".
 Text clean_paste(std::u32string_view s);
 
@@ -146,6 +164,10 @@ enum class Act {
     Delete,
     Left,
     Right,
+    WordLeft,
+    WordRight,
+    WordBackspace,
+    WordDelete,
     Up,
     Down,
     Home,

@@ -219,4 +219,18 @@ std::pair<std::size_t, std::size_t> word_at(std::u32string_view text, std::size_
     return {cp_at(u, static_cast<std::size_t>(from)), cp_at(u, static_cast<std::size_t>(to))};
 }
 
+std::vector<std::size_t> word_starts(std::u32string_view text) {
+    std::vector<std::size_t> out;
+    if (text.empty()) return out;
+    const Units u = units_of(text);
+    BreakPtr it = text.size() <= kMaxLen ? open_breaks(UBRK_WORD, u.text) : nullptr;
+    if (!it) return out;
+    // A boundary's rule status tells what the piece before it holds.
+    int32_t from = ubrk_first(it.get());
+    for (int32_t to = ubrk_next(it.get()); to != UBRK_DONE; from = to, to = ubrk_next(it.get()))
+        if (ubrk_getRuleStatus(it.get()) >= UBRK_WORD_NONE_LIMIT)
+            out.push_back(cp_at(u, static_cast<std::size_t>(from)));
+    return out;
+}
+
 }  // namespace bidi

@@ -50,4 +50,9 @@ std::vector<std::size_t> break_points(std::u32string_view paragraph);
 // The word (or run of spaces, or punctuation mark) around `pos`: [from, to).
 std::pair<std::size_t, std::size_t> word_at(std::u32string_view text, std::size_t pos);
 
+// Where the words of `text` begin, ascending: the starts of its runs of
+// letters or digits (a number such as "3.14" is one word). Spaces and
+// punctuation begin none.
+std::vector<std::size_t> word_starts(std::u32string_view text);
+
 }  // namespace bidi

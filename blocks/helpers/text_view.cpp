@@ -293,9 +293,21 @@ struct TextView::State {
             case tv::Act::Delete:
                 apply(tv::erase_forward(edit));
                 return true;
+            case tv::Act::WordBackspace:
+                apply(tv::erase_word_back(edit));
+                return true;
+            case tv::Act::WordDelete:
+                apply(tv::erase_word_forward(edit));
+                return true;
             case tv::Act::Left:
             case tv::Act::Right:
                 sideways(k.act == tv::Act::Right, k.extend);
+                return true;
+            case tv::Act::WordLeft:
+            case tv::Act::WordRight:
+                place(tv::move_word(lines, edit.text, {edit.caret, column_hint},
+                                    k.act == tv::Act::WordRight),
+                      k.extend);
                 return true;
             case tv::Act::Up:
             case tv::Act::Down:

@@ -1,6 +1,7 @@
 #include "blocks/text_view_logic.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "text/utext.h"
@@ -76,10 +77,15 @@ std::vector<Line> layout(std::u32string_view text, double width, const Measure& 
             fresh = layout_paragraph(para, width, measure);
             laid = cache ? &kept.emplace(para, std::move(fresh)).first->second : &fresh;
         }
+        // An empty paragraph reads like the one before it, so that the
+        // caret on it stands, and the arrows move, as in its neighbours.
+        const bool follow = para.empty() && !lines.empty();
+        const bool before_rtl = follow && lines.back().rtl;
         for (const Line& l : *laid) {
             lines.push_back(l);
             lines.back().start += start;
             lines.back().end += start;
+            if (follow) lines.back().rtl = before_rtl;
         }
         if (nl == std::u32string_view::npos) break;
         start = nl + 1;
@@ -197,6 +203,97 @@ Caret move_visual(const std::vector<Line>& lines, std::size_t text_size, Caret a
     return {pos, caret_column(lines[line_of(lines, pos)], pos)};
 }
 
+namespace {
+
+bool ends_paragraph_at(const Line& l, std::size_t pos) { return l.ends_paragraph && pos == l.end; }
+
+// The word starts a line offers, each drawn at its word's reading-order
+// edge: the left of a left-to-right glyph, the right of a right-to-left
+// one. A line starts at a place where it may break, which is never
+// inside a word, so the line's own text gives its words.
+std::vector<Caret> word_carets(const Line& l, std::u32string_view text) {
+    std::vector<Caret> out;
+    for (std::size_t i : bidi::word_starts(text.substr(l.start, l.end - l.start))) {
+        if (l.start + i > last_gap(l)) continue;
+        const std::size_t c = l.map.column[i];
+        out.push_back({l.start + i, l.map.rtl[i] ? c + 1 : c});
+    }
+    return out;
+}
+
+// Where a word move that leaves a line for the line `l` lands: its first
+// stop in reading order when going forward, else its last; nothing when
+// the line offers none (a wrapped line of spaces).
+std::optional<Caret> entry(const Line& l, std::u32string_view text, bool forward) {
+    const auto words = word_carets(l, text);
+    if (l.ends_paragraph && (!forward || words.empty())) return Caret{l.end, caret_column(l, l.end)};
+    if (words.empty()) return std::nullopt;
+    return forward ? words.front() : words.back();
+}
+
+// The paragraph holding `pos`: [from, to), its "\n" left out.
+std::pair<std::size_t, std::size_t> paragraph_at(std::u32string_view text, std::size_t pos) {
+    const std::size_t nl = pos == 0 ? std::u32string_view::npos : text.rfind(U'\n', pos - 1);
+    const std::size_t from = nl == std::u32string_view::npos ? 0 : nl + 1;
+    return {from, std::min(text.find(U'\n', pos), text.size())};
+}
+
+// The word stops of the paragraph [from, to), ascending: its start, the
+// starts of its words and its end.
+std::vector<std::size_t> paragraph_stops(std::u32string_view text, std::size_t from,
+                                         std::size_t to) {
+    std::vector<std::size_t> out{from};
+    for (std::size_t i : bidi::word_starts(text.substr(from, to - from)))
+        if (from + i != out.back()) out.push_back(from + i);
+    if (to != out.back()) out.push_back(to);
+    return out;
+}
+
+}  // namespace
+
+Caret move_word(const std::vector<Line>& lines, std::u32string_view text, Caret at, bool right) {
+    const std::size_t li = line_of(lines, at.pos);
+    const Line& l = lines[li];
+    at = drawn(lines, at);
+    const bool forward = right != l.rtl;
+    // The paragraph's end is passed only in reading order: on screen it
+    // may stand between words, and stopping there going back is enough.
+    if (!(forward && ends_paragraph_at(l, at.pos))) {
+        std::optional<Caret> best;
+        for (const Caret& c : word_carets(l, text)) {
+            const bool ahead = right ? c.column > at.column : c.column < at.column;
+            const bool nearer = !best || (right ? c.column < best->column : c.column > best->column);
+            if (ahead && nearer) best = c;
+        }
+        if (best) return *best;
+        if (forward && l.ends_paragraph) return {l.end, caret_column(l, l.end)};
+    }
+    if (forward) {
+        for (std::size_t k = li + 1; k < lines.size(); ++k)
+            if (auto c = entry(lines[k], text, true)) return *c;
+        return at;
+    }
+    for (std::size_t k = li; k-- > 0;)
+        if (auto c = entry(lines[k], text, false)) return *c;
+    return at.pos == 0 ? at : Caret{0, caret_column(lines.front(), 0)};
+}
+
+std::size_t word_before(std::u32string_view text, std::size_t pos) {
+    pos = std::min(pos, text.size());
+    const auto [from, to] = paragraph_at(text, pos);
+    if (pos == from) return pos == 0 ? 0 : pos - 1;
+    const auto all = paragraph_stops(text, from, to);
+    return *std::prev(std::lower_bound(all.begin(), all.end(), pos));
+}
+
+std::size_t word_after(std::u32string_view text, std::size_t pos) {
+    pos = std::min(pos, text.size());
+    const auto [from, to] = paragraph_at(text, pos);
+    if (pos == to) return pos == text.size() ? pos : pos + 1;
+    const auto all = paragraph_stops(text, from, to);
+    return *std::upper_bound(all.begin(), all.end(), pos);
+}
+
 std::size_t line_home(const std::vector<Line>& lines, std::size_t pos) {
     return lines[line_of(lines, pos)].start;
 }
@@ -229,6 +326,20 @@ Edit erase_forward(const Edit& e) {
     out.text.erase(e.caret, 1);
     out.anchor = out.caret;
     return out;
+}
+
+Edit erase_word_back(const Edit& e) {
+    if (e.has_selection()) return insert(e, {});
+    Edit out = e;
+    out.anchor = word_before(e.text, e.caret);
+    return insert(out, {});
+}
+
+Edit erase_word_forward(const Edit& e) {
+    if (e.has_selection()) return insert(e, {});
+    Edit out = e;
+    out.anchor = word_after(e.text, e.caret);
+    return insert(out, {});
 }
 
 Text clean_paste(std::u32string_view s) {
@@ -321,6 +432,16 @@ KeyAction key_action(std::string_view keysym, std::string_view chars, unsigned s
         if (keycode == keys.v || keycode == keys.c || keycode == keys.x) return key(Act::Pass);
         if (keycode == keys.z) return key(shift ? Act::Redo : Act::Undo);
         if (keycode == keys.y) return key(Act::Redo);
+        // Arrows, BackSpace and Delete keep their keysyms on every layout.
+        static const std::map<std::string_view, Act, std::less<>> words = {
+            {"Left", Act::WordLeft},           {"KP_Left", Act::WordLeft},
+            {"Right", Act::WordRight},         {"KP_Right", Act::WordRight},
+            {"BackSpace", Act::WordBackspace}, {"Delete", Act::WordDelete},
+            {"KP_Delete", Act::WordDelete},
+        };
+        if (auto it = words.find(keysym); it != words.end())
+            return key(it->second, shift && (it->second == Act::WordLeft ||
+                                             it->second == Act::WordRight));
         if (keysym == "Home") return key(Act::TextStart, shift);
         if (keysym == "End") return key(Act::TextEnd, shift);
         if (keysym == "Tab" || keysym == "ISO_Left_Tab") return key(Act::Pass);

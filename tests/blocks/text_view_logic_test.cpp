@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,12 @@ TEST(TextViewCaret, ArrowsMoveOnScreenAcrossDirectionChangesAndLines) {
          {2, 0},
          false,
          {3, 4}},
+        {"an empty line between Arabic paragraphs reads right to left too",
+         "أ\n\nب",
+         0,
+         {0, 1},
+         false,
+         {1, 2, 3, 4}},
         {"past an English line's right edge into the next wrapped line",
          "ab cd",
          3,
@@ -200,6 +207,90 @@ TEST(TextViewCaret, ArrowsMoveOnScreenAcrossDirectionChangesAndLines) {
     }
 }
 
+TEST(TextViewWords, WordsStartAtLettersAndDigitsNotAtSpacesOrPunctuation) {
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> starts;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"hello, world (test) 42", {0, 7, 14, 20}},
+        {"ملف MP3 رقم 12 (مهم) جدا", {0, 4, 8, 12, 16, 21}},
+        {"«سلام» 3.14، لا", {1, 7, 13}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bidi::word_starts(bidi::to_u32(c.text)), c.starts) << c.text;
+}
+
+TEST(TextViewWords, CtrlArrowsJumpToWordStartsOnScreenAcrossDirectionsLinesAndParagraphs) {
+    struct Case {
+        const char* what;
+        std::string text;
+        double width;
+        std::size_t from;
+        bool right;
+        std::vector<std::size_t> positions;  // after each press
+    };
+    const std::string wrapped = "اكتب أو الصق الكلام هنا\nجج";  // lines "اكتب أو ", "الصق ", ...
+    const Case cases[] = {
+        {"Ctrl+Left in Arabic reads on, word by word, to the paragraph's end",
+         "سلام عليكم يا صديقي", 0, 0, false, {5, 11, 14, 19, 19}},
+        {"Ctrl+Right in Arabic goes back to the start", "سلام عليكم يا صديقي", 0, 19, true,
+         {14, 11, 5, 0, 0}},
+        {"Ctrl+Right inside an Arabic word goes to its start", "سلام عليكم", 0, 7, true, {5, 0}},
+        {"Ctrl+Left inside an Arabic word goes to the next one", "سلام عليكم", 0, 2, false,
+         {5, 10}},
+        {"English skips punctuation, brackets and spaces", "hello, world (test) 42", 0, 0, true,
+         {7, 14, 20, 22, 22}},
+        {"and back", "hello, world (test) 42", 0, 22, false, {20, 14, 7, 0, 0}},
+        {"Ctrl+Left inside an English word goes to its start", "hello world", 0, 9, false,
+         {6, 0}},
+        {"an Arabic line with a Latin word, numbers and brackets reads on",
+         "ملف MP3 رقم 12 (مهم) جدا", 0, 0, false, {4, 8, 12, 16, 21, 24, 24}},
+        {"and back", "ملف MP3 رقم 12 (مهم) جدا", 0, 24, true, {21, 16, 12, 8, 4, 0}},
+        // "read مكيلع مﻼس now": the Arabic words' starts are their right edges.
+        {"an English line crosses its Arabic words on screen", "read سلام عليكم now", 0, 0,
+         true, {10, 5, 16, 19, 19}},
+        {"and back", "read سلام عليكم now", 0, 19, false, {16, 5, 10, 0, 0}},
+        {"through wrapped Arabic lines and into the next paragraph", wrapped, 10, 0, false,
+         {5, 8, 13, 20, 23, 24, 26, 26}},
+        {"and back, stopping at the paragraph's end", wrapped, 10, 26, true,
+         {24, 23, 20, 13, 8, 5, 0, 0}},
+        {"through wrapped English lines", "abc def ghi", 8, 0, true, {4, 8, 11, 11}},
+        {"and back", "abc def ghi", 8, 11, false, {8, 4, 0}},
+        {"an empty paragraph is a stop", "أ\n\nب", 0, 0, false, {1, 2, 3, 4}},
+        {"both ways", "أ\n\nب", 0, 4, true, {3, 2, 1, 0}},
+        {"leading spaces: the text's start is the last stop", "  abc", 0, 5, false, {2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto text = bidi::to_u32(c.text);
+        auto lines = layout(text, c.width, units);
+        Caret at{c.from, SIZE_MAX};
+        std::vector<std::size_t> got;
+        for (std::size_t i = 0; i < c.positions.size(); ++i) {
+            at = move_word(lines, text, at, c.right);
+            got.push_back(at.pos);
+        }
+        EXPECT_EQ(got, c.positions);
+    }
+}
+
+// A word start is drawn at its word's reading-order edge, even where the
+// same position could be drawn elsewhere.
+TEST(TextViewWords, TheCaretStandsAtTheWordsStartEdge) {
+    // "سلام abc" is drawn "abc مﻼس".
+    auto text = bidi::to_u32("سلام abc");
+    auto lines = layout(text, 0, units);
+    EXPECT_EQ(move_word(lines, text, {0, 7}, false), (Caret{5, 0}));  // left of "abc"
+    EXPECT_EQ(move_word(lines, text, {5, 0}, false), (Caret{8, 3}));  // the paragraph's end
+    EXPECT_EQ(move_word(lines, text, {8, 3}, true), (Caret{0, 7}));   // right of seen
+    // "abc سلام" is drawn "abc مﻼس": Ctrl+Right lands on seen's right.
+    text = bidi::to_u32("abc سلام");
+    lines = layout(text, 0, units);
+    EXPECT_EQ(move_word(lines, text, {0, 0}, true), (Caret{4, 7}));
+}
+
 TEST(TextViewCaret, HomeAndEndAreTheLinesLogicalEnds) {
     auto lines = lay("abc def ghi\nجج", 8);
     EXPECT_EQ(line_home(lines, 5), 0u);
@@ -212,10 +303,28 @@ TEST(TextViewCaret, HomeAndEndAreTheLinesLogicalEnds) {
 // ---- edits ----
 
 struct Step {
-    enum Kind { Type, Back, Del, Left, Right, ShiftLeft, ShiftRight, Cut, Undo, Redo } kind;
+    enum Kind {
+        Type,
+        Back,
+        Del,
+        Left,
+        Right,
+        ShiftLeft,
+        ShiftRight,
+        WordLeft,
+        WordRight,
+        ShiftWordLeft,
+        ShiftWordRight,
+        WordBack,
+        WordDel,
+        Cut,
+        Undo,
+        Redo
+    } kind;
     std::string text = {};  // Type: what the keys give
     std::string expect;
     std::size_t caret;
+    std::optional<std::size_t> anchor = {};  // checked when given
 };
 
 // Runs key steps the way the view does, on a one-line layout.
@@ -227,8 +336,10 @@ void run_steps(const std::string& start, std::size_t caret, const std::vector<St
     for (const auto& s : steps) {
         Edit next = e;
         auto lines = layout(e.text, 0, units);
-        auto move = [&](bool right, bool extend) {
-            Caret at = move_visual(lines, e.text.size(), {e.caret, column_hint}, right);
+        bool moved = true;
+        auto move = [&](bool right, bool extend, bool word = false) {
+            Caret at = word ? move_word(lines, e.text, {e.caret, column_hint}, right)
+                            : move_visual(lines, e.text.size(), {e.caret, column_hint}, right);
             next.caret = at.pos;
             column_hint = at.column;
             if (!extend) next.anchor = next.caret;
@@ -259,6 +370,21 @@ void run_steps(const std::string& start, std::size_t caret, const std::vector<St
             case Step::ShiftRight:
                 move(true, true);
                 break;
+            case Step::WordLeft:
+            case Step::WordRight:
+            case Step::ShiftWordLeft:
+            case Step::ShiftWordRight:
+                move(s.kind == Step::WordRight || s.kind == Step::ShiftWordRight,
+                     s.kind == Step::ShiftWordLeft || s.kind == Step::ShiftWordRight, true);
+                break;
+            case Step::WordBack:
+                next = erase_word_back(e), h.record(e, next, false);
+                moved = false;
+                break;
+            case Step::WordDel:
+                next = erase_word_forward(e), h.record(e, next, false);
+                moved = false;
+                break;
             case Step::Cut:
                 clipboard = e.selected();
                 next = insert(e, {});
@@ -271,12 +397,13 @@ void run_steps(const std::string& start, std::size_t caret, const std::vector<St
                 next = h.redo(e).value_or(e);
                 break;
         }
-        if (s.kind != Step::Left && s.kind != Step::Right && s.kind != Step::ShiftLeft &&
-            s.kind != Step::ShiftRight)
-            column_hint = SIZE_MAX;
+        if (!moved || s.kind < Step::Left || s.kind > Step::ShiftWordRight) column_hint = SIZE_MAX;
         e = next;
         EXPECT_EQ(bidi::to_utf8(e.text), s.expect);
         EXPECT_EQ(e.caret, s.caret);
+        if (s.anchor) {
+            EXPECT_EQ(e.anchor, *s.anchor);
+        }
     }
 }
 
@@ -340,6 +467,85 @@ TEST(TextViewEdit, KeySequencesGiveTheLogicalTextAndCaret) {
     }
 }
 
+TEST(TextViewEdit, CtrlBackspaceAndCtrlDeleteRemoveWordsAsOneUndoStep) {
+    struct Case {
+        const char* what;
+        std::string start;
+        std::size_t caret;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"inside an Arabic word: back to its start, undo brings it back",
+         "سلام عليكم",
+         7,
+         {{Step::WordBack, "", "سلام يكم", 5},
+          {Step::Undo, "", "سلام عليكم", 7},
+          {Step::WordDel, "", "سلام عل", 7},
+          {Step::Undo, "", "سلام عليكم", 7}}},
+        {"at a word start: the word before and its space, one step each",
+         "سلام عليكم يا",
+         11,
+         {{Step::WordBack, "", "سلام يا", 5},
+          {Step::WordBack, "", "يا", 0},
+          {Step::WordBack, "", "يا", 0},  // the text's start: nothing to remove
+          {Step::Undo, "", "سلام يا", 5},
+          {Step::Undo, "", "سلام عليكم يا", 11}}},
+        {"after spaces: the spaces go with the word",
+         "سلام عليكم   ",
+         13,
+         {{Step::WordBack, "", "سلام ", 5}}},
+        {"Ctrl+Delete at a word start takes the word and the spaces after it",
+         "hello   world, again",
+         0,
+         {{Step::WordDel, "", "world, again", 0},
+          {Step::WordDel, "", "again", 0},
+          {Step::WordDel, "", "", 0},
+          {Step::WordDel, "", "", 0}}},  // the text's end
+        {"a lam-alef ligature goes with its word",
+         "قال لا شيء",
+         6,
+         {{Step::WordBack, "", "قال  شيء", 4}, {Step::WordDel, "", "قال شيء", 4}}},
+        {"Ctrl+BackSpace after the ligature, in the middle of a word",
+         "سلام",
+         3,
+         {{Step::WordBack, "", "م", 0}}},
+        {"a number is one word, brackets are skipped",
+         "رقم (3.14) هنا",
+         9,
+         {{Step::WordBack, "", "رقم () هنا", 5}, {Step::WordBack, "", ") هنا", 0}}},
+        {"at a paragraph's start and end only the newline goes",
+         "أ\nب",
+         2,
+         {{Step::WordBack, "", "أب", 1},
+          {Step::Undo, "", "أ\nب", 2},
+          {Step::Left, "", "أ\nب", 3},
+          {Step::WordBack, "", "أ\n", 2},
+          {Step::Undo, "", "أ\nب", 3},
+          {Step::WordRight, "", "أ\nب", 2},
+          {Step::WordRight, "", "أ\nب", 1},
+          {Step::WordDel, "", "أب", 1}}},
+        {"with a selection, only the selection goes",
+         "سلام عليكم يا",
+         0,
+         {{Step::ShiftWordLeft, "", "سلام عليكم يا", 5, 0},
+          {Step::ShiftWordLeft, "", "سلام عليكم يا", 11, 0},
+          {Step::ShiftWordRight, "", "سلام عليكم يا", 5, 0},
+          {Step::WordDel, "", "عليكم يا", 0, 0},
+          {Step::Undo, "", "سلام عليكم يا", 5, 0},
+          {Step::WordBack, "", "عليكم يا", 0, 0}}},
+        {"Ctrl+Shift+Right in English extends, Ctrl+Left drops the selection",
+         "one two three",
+         0,
+         {{Step::ShiftWordRight, "", "one two three", 4, 0},
+          {Step::ShiftWordRight, "", "one two three", 8, 0},
+          {Step::WordLeft, "", "one two three", 4, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_steps(c.start, c.caret, c.steps);
+    }
+}
+
 TEST(TextViewEdit, PastedLineEndsBecomeNewlines) {
     EXPECT_EQ(clean_paste(U"a\r\nb\rc\nd\r"), U"a\nb\nc\nd\n");
     EXPECT_EQ(clean_paste(U"[$x] {y}"), U"[$x] {y}");
@@ -371,6 +577,13 @@ TEST(TextViewKeys, KeysGiveTheirActionsOnAnyLayout) {
         {"Home", "", 0, 110, Act::Home, false, U""},
         {"End", "", 1, 115, Act::End, true, U""},
         {"Escape", "\x1b", 0, 9, Act::Ignore, false, U""},
+        {"Left", "", 4, 113, Act::WordLeft, false, U""},
+        {"Right", "", 5, 114, Act::WordRight, true, U""},         // Ctrl+Shift
+        {"Left", "", 8196, 113, Act::WordLeft, false, U""},       // second layout group
+        {"KP_Right", "", 20, 85, Act::WordRight, false, U""},     // Num Lock on
+        {"BackSpace", "\b", 4, 22, Act::WordBackspace, false, U""},
+        {"BackSpace", "\b", 8197, 22, Act::WordBackspace, false, U""},
+        {"Delete", "\x7f", 4, 119, Act::WordDelete, false, U""},
         {"Arabic_sheen", "ش", 4, 38, Act::SelectAll, false, U""},  // Ctrl + key marked A
         {"Arabic_ra", "ر", 4, 55, Act::Pass, false, U""},          // Ctrl + key marked V
         {"Arabic_hamzaonwaw", "ؤ", 4, 53, Act::Pass, false, U""},  // Ctrl + key marked X
