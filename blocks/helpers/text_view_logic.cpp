@@ -226,7 +226,8 @@ std::vector<Caret> word_carets(const Line& l, std::u32string_view text) {
 // the line offers none (a wrapped line of spaces).
 std::optional<Caret> entry(const Line& l, std::u32string_view text, bool forward) {
     const auto words = word_carets(l, text);
-    if (l.ends_paragraph && (!forward || words.empty())) return Caret{l.end, caret_column(l, l.end)};
+    if (l.ends_paragraph && (!forward || words.empty()))
+        return Caret{l.end, caret_column(l, l.end)};
     if (words.empty()) return std::nullopt;
     return forward ? words.front() : words.back();
 }
@@ -262,7 +263,8 @@ Caret move_word(const std::vector<Line>& lines, std::u32string_view text, Caret 
         std::optional<Caret> best;
         for (const Caret& c : word_carets(l, text)) {
             const bool ahead = right ? c.column > at.column : c.column < at.column;
-            const bool nearer = !best || (right ? c.column < best->column : c.column > best->column);
+            const bool nearer =
+                !best || (right ? c.column < best->column : c.column > best->column);
             if (ahead && nearer) best = c;
         }
         if (best) return *best;
@@ -440,8 +442,8 @@ KeyAction key_action(std::string_view keysym, std::string_view chars, unsigned s
             {"KP_Delete", Act::WordDelete},
         };
         if (auto it = words.find(keysym); it != words.end())
-            return key(it->second, shift && (it->second == Act::WordLeft ||
-                                             it->second == Act::WordRight));
+            return key(it->second,
+                       shift && (it->second == Act::WordLeft || it->second == Act::WordRight));
         if (keysym == "Home") return key(Act::TextStart, shift);
         if (keysym == "End") return key(Act::TextEnd, shift);
         if (keysym == "Tab" || keysym == "ISO_Left_Tab") return key(Act::Pass);

@@ -219,7 +219,8 @@ TEST(TextViewWords, WordsStartAtLettersAndDigitsNotAtSpacesOrPunctuation) {
         {"ملف MP3 رقم 12 (مهم) جدا", {0, 4, 8, 12, 16, 21}},
         {"«سلام» 3.14، لا", {1, 7, 13}},
     };
-    for (const auto& c : cases) EXPECT_EQ(bidi::word_starts(bidi::to_u32(c.text)), c.starts) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(bidi::word_starts(bidi::to_u32(c.text)), c.starts) << c.text;
 }
 
 TEST(TextViewWords, CtrlArrowsJumpToWordStartsOnScreenAcrossDirectionsLinesAndParagraphs) {
@@ -234,27 +235,58 @@ TEST(TextViewWords, CtrlArrowsJumpToWordStartsOnScreenAcrossDirectionsLinesAndPa
     const std::string wrapped = "اكتب أو الصق الكلام هنا\nجج";  // lines "اكتب أو ", "الصق ", ...
     const Case cases[] = {
         {"Ctrl+Left in Arabic reads on, word by word, to the paragraph's end",
-         "سلام عليكم يا صديقي", 0, 0, false, {5, 11, 14, 19, 19}},
-        {"Ctrl+Right in Arabic goes back to the start", "سلام عليكم يا صديقي", 0, 19, true,
+         "سلام عليكم يا صديقي",
+         0,
+         0,
+         false,
+         {5, 11, 14, 19, 19}},
+        {"Ctrl+Right in Arabic goes back to the start",
+         "سلام عليكم يا صديقي",
+         0,
+         19,
+         true,
          {14, 11, 5, 0, 0}},
         {"Ctrl+Right inside an Arabic word goes to its start", "سلام عليكم", 0, 7, true, {5, 0}},
-        {"Ctrl+Left inside an Arabic word goes to the next one", "سلام عليكم", 0, 2, false,
+        {"Ctrl+Left inside an Arabic word goes to the next one",
+         "سلام عليكم",
+         0,
+         2,
+         false,
          {5, 10}},
-        {"English skips punctuation, brackets and spaces", "hello, world (test) 42", 0, 0, true,
+        {"English skips punctuation, brackets and spaces",
+         "hello, world (test) 42",
+         0,
+         0,
+         true,
          {7, 14, 20, 22, 22}},
         {"and back", "hello, world (test) 42", 0, 22, false, {20, 14, 7, 0, 0}},
-        {"Ctrl+Left inside an English word goes to its start", "hello world", 0, 9, false,
-         {6, 0}},
+        {"Ctrl+Left inside an English word goes to its start", "hello world", 0, 9, false, {6, 0}},
         {"an Arabic line with a Latin word, numbers and brackets reads on",
-         "ملف MP3 رقم 12 (مهم) جدا", 0, 0, false, {4, 8, 12, 16, 21, 24, 24}},
+         "ملف MP3 رقم 12 (مهم) جدا",
+         0,
+         0,
+         false,
+         {4, 8, 12, 16, 21, 24, 24}},
         {"and back", "ملف MP3 رقم 12 (مهم) جدا", 0, 24, true, {21, 16, 12, 8, 4, 0}},
         // "read مكيلع مﻼس now": the Arabic words' starts are their right edges.
-        {"an English line crosses its Arabic words on screen", "read سلام عليكم now", 0, 0,
-         true, {10, 5, 16, 19, 19}},
+        {"an English line crosses its Arabic words on screen",
+         "read سلام عليكم now",
+         0,
+         0,
+         true,
+         {10, 5, 16, 19, 19}},
         {"and back", "read سلام عليكم now", 0, 19, false, {16, 5, 10, 0, 0}},
-        {"through wrapped Arabic lines and into the next paragraph", wrapped, 10, 0, false,
+        {"through wrapped Arabic lines and into the next paragraph",
+         wrapped,
+         10,
+         0,
+         false,
          {5, 8, 13, 20, 23, 24, 26, 26}},
-        {"and back, stopping at the paragraph's end", wrapped, 10, 26, true,
+        {"and back, stopping at the paragraph's end",
+         wrapped,
+         10,
+         26,
+         true,
          {24, 23, 20, 13, 8, 5, 0, 0}},
         {"through wrapped English lines", "abc def ghi", 8, 0, true, {4, 8, 11, 11}},
         {"and back", "abc def ghi", 8, 11, false, {8, 4, 0}},
@@ -407,14 +439,23 @@ void run_steps(const std::string& start, std::size_t caret, const std::vector<St
     }
 }
 
+struct StepsCase {
+    const char* what;
+    std::string start;
+    std::size_t caret;
+    std::vector<Step> steps;
+};
+
+template <std::size_t N>
+void run_cases(const StepsCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_steps(c.start, c.caret, c.steps);
+    }
+}
+
 TEST(TextViewEdit, KeySequencesGiveTheLogicalTextAndCaret) {
-    struct Case {
-        const char* what;
-        std::string start;
-        std::size_t caret;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    const StepsCase cases[] = {
         {"typing with an Arabic layout",
          "",
          0,
@@ -461,20 +502,11 @@ TEST(TextViewEdit, KeySequencesGiveTheLogicalTextAndCaret) {
           {Step::Redo, "", "أ ", 2},
           {Step::Redo, "", "أ كلمة", 6}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        run_steps(c.start, c.caret, c.steps);
-    }
+    run_cases(cases);
 }
 
 TEST(TextViewEdit, CtrlBackspaceAndCtrlDeleteRemoveWordsAsOneUndoStep) {
-    struct Case {
-        const char* what;
-        std::string start;
-        std::size_t caret;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    const StepsCase cases[] = {
         {"inside an Arabic word: back to its start, undo brings it back",
          "سلام عليكم",
          7,
@@ -540,10 +572,7 @@ TEST(TextViewEdit, CtrlBackspaceAndCtrlDeleteRemoveWordsAsOneUndoStep) {
           {Step::ShiftWordRight, "", "one two three", 8, 0},
           {Step::WordLeft, "", "one two three", 4, 4}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        run_steps(c.start, c.caret, c.steps);
-    }
+    run_cases(cases);
 }
 
 TEST(TextViewEdit, PastedLineEndsBecomeNewlines) {
@@ -578,9 +607,9 @@ TEST(TextViewKeys, KeysGiveTheirActionsOnAnyLayout) {
         {"End", "", 1, 115, Act::End, true, U""},
         {"Escape", "\x1b", 0, 9, Act::Ignore, false, U""},
         {"Left", "", 4, 113, Act::WordLeft, false, U""},
-        {"Right", "", 5, 114, Act::WordRight, true, U""},         // Ctrl+Shift
-        {"Left", "", 8196, 113, Act::WordLeft, false, U""},       // second layout group
-        {"KP_Right", "", 20, 85, Act::WordRight, false, U""},     // Num Lock on
+        {"Right", "", 5, 114, Act::WordRight, true, U""},      // Ctrl+Shift
+        {"Left", "", 8196, 113, Act::WordLeft, false, U""},    // second layout group
+        {"KP_Right", "", 20, 85, Act::WordRight, false, U""},  // Num Lock on
         {"BackSpace", "\b", 4, 22, Act::WordBackspace, false, U""},
         {"BackSpace", "\b", 8197, 22, Act::WordBackspace, false, U""},
         {"Delete", "\x7f", 4, 119, Act::WordDelete, false, U""},

@@ -163,6 +163,58 @@ TEST_F(TextViewWidget, ArrowsMoveOnScreenAndShiftArrowsSelect) {
     EXPECT_EQ(v.text(), "س abc");
 }
 
+TEST_F(TextViewWidget, CtrlArrowsJumpByWordsOnScreenInAnArabicLine) {
+    auto& v = make();
+    // Drawn "يقيدص اي مكيلع مﻼس": each word's start is its right edge.
+    v.set_text("سلام عليكم يا صديقي");
+    EXPECT_EQ(w().call({"index", "insert"}).str(), "1.18");
+    struct Step {
+        const char* keysym;
+        int state;
+        std::size_t caret;
+        const char* insert;  // the insert mark in the display copy
+    };
+    const Step steps[] = {
+        {"Left", 4, 5, "1.14"},  {"Left", 4, 11, "1.8"},  {"Left", 4, 14, "1.5"},
+        {"Left", 4, 19, "1.0"},  {"Left", 4, 19, "1.0"},  {"Right", 4, 14, "1.5"},
+        {"Right", 4, 11, "1.8"}, {"Right", 4, 5, "1.14"},
+    };
+    for (const auto& s : steps) {
+        key(s.keysym, s.state);
+        EXPECT_EQ(v.caret(), s.caret) << s.keysym;
+        EXPECT_EQ(w().call({"index", "insert"}).str(), s.insert) << s.keysym;
+    }
+    // Ctrl+Shift+Left selects the next word with its space; the glyphs
+    // of "عليكم " are columns 9 to 14.
+    key("Left", 5);
+    EXPECT_EQ(v.selection(), (std::pair<std::size_t, std::size_t>{5, 11}));
+    EXPECT_EQ(ranges("sel"), (std::vector<std::string>{"1.8", "1.14"}));
+    EXPECT_EQ(v.text(), "سلام عليكم يا صديقي");
+}
+
+TEST_F(TextViewWidget, CtrlBackspaceAndCtrlDeleteRemoveWordsWithAnArabicLayout) {
+    auto& v = make();
+    KeyRemap seen(39, "Arabic_seen"), lam(40, "Arabic_lam"), alef(41, "Arabic_alef"),
+        meem(42, "Arabic_meem"), z_key(52, "Arabic_yeh");
+    for (int c : {39, 40, 41, 42, 65, 39, 40, 41, 42, 65, 39, 40, 41, 42}) code(c);
+    ASSERT_EQ(v.text(), "سلام سلام سلام");
+    code(22, 4);  // Ctrl and BackSpace: the last word
+    EXPECT_EQ(v.text(), "سلام سلام ");
+    EXPECT_EQ(v.caret(), 10u);
+    code(22, 4);  // then the word before, with its space
+    EXPECT_EQ(v.text(), "سلام ");
+    EXPECT_EQ(shown(), bidi::visual("سلام "));
+    code(52, 4);  // Ctrl and the key marked Z: one word back
+    EXPECT_EQ(v.text(), "سلام سلام ");
+    EXPECT_EQ(v.caret(), 10u);
+    key("Home");
+    key("Delete", 4);  // Ctrl+Delete: the first word and its space
+    EXPECT_EQ(v.text(), "سلام ");
+    EXPECT_EQ(v.caret(), 0u);
+    code(52, 4);
+    EXPECT_EQ(v.text(), "سلام سلام ");
+}
+
 TEST_F(TextViewWidget, ClipboardKeysWorkWithAnArabicLayoutAndCarryLogicalText) {
     auto& v = make();
     const std::string pasted = "[$x] {y} \\ مرحبا\r\nسطر";
