@@ -47,7 +47,7 @@ int turn_on_input_methods(ClientData, XEvent* ev) {
     try {
         call({"tk", "useinputmethods", 1});
     } catch (const Error&) {
-        // Without input methods keys still arrive, only compose sequences do not.
+        // Tk then reads keys without an input method, as before this start.
     }
     return 0;
 }
