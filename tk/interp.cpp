@@ -47,7 +47,8 @@ int turn_on_input_methods(ClientData, XEvent* ev) {
     try {
         call({"tk", "useinputmethods", 1});
     } catch (const Error&) {
-        // Without input methods keys still arrive, only compose sequences do not.
+        // Unreachable in practice: Tk keeps reading keys without an input
+        // method (Latin-1 characters only, no compose sequences).
     }
     return 0;
 }
