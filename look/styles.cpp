@@ -146,6 +146,11 @@ constexpr std::pair<std::string_view, std::string_view> OPTION_DB[] = {
 
 void option_database() {
     for (const auto& [pattern, value] : OPTION_DB) tk::call({"option", "add", pattern, value});
+    // A classic widget made without a font takes this one rather than Tk's
+    // own default (another family): the font every page uses anyway, so
+    // making a widget does not open a second family that the widget's own
+    // font then replaces. A font in the user's X resources still wins.
+    tk::call({"option", "add", "*Font", font(10), "widgetDefault"});
 }
 
 void choices() {

@@ -131,10 +131,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs run or load by name rather than link: the libraries
-# opened on first use (libespeak-ng.so.1, libcurl.so.4, libpulse-simple.so.0
-# and libpulse.so.0) are invisible to dpkg-shlibdeps. libcurl 7.85 is the
+# opened on first use (libespeak-ng.so.1, libcurl.so.4, libpulse-simple.so.0,
+# libpulse.so.0 and libdbus-1.so.3) are invisible to dpkg-shlibdeps. libcurl 7.85 is the
 # first to take the protocol lists the HTTPS client sets.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libespeak-ng1 (>= 1.51), libcurl4 (>= 7.85.0), libpulse0, ffmpeg, espeak-ng-data, fonts-noto-core, fonts-noto-ui-core, fonts-dejavu-core, fonts-symbola, xdg-utils")
+  "libespeak-ng1 (>= 1.51), libcurl4 (>= 7.85.0), libpulse0, libdbus-1-3, ffmpeg, espeak-ng-data, fonts-noto-core, fonts-noto-ui-core, fonts-dejavu-core, fonts-symbola, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QRN_SITE}/)
 include(CPack)

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/linux/lazy_lib.h"
 #include "platform/linux/spawn_linux.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -20,10 +21,41 @@ namespace platform {
 
 namespace {
 
+// libdbus (and the systemd and crypto libraries it brings) is opened the
+// first time a folder is shown, not at every program start.
+// clang-format off
+#define DBUS_FUNCTIONS(F) \
+    F(dbus_threads_init_default) \
+    F(dbus_error_init) \
+    F(dbus_error_free) \
+    F(dbus_bus_get_private) \
+    F(dbus_connection_set_exit_on_disconnect) \
+    F(dbus_connection_send_with_reply_and_block) \
+    F(dbus_connection_close) \
+    F(dbus_connection_unref) \
+    F(dbus_message_new_method_call) \
+    F(dbus_message_unref) \
+    F(dbus_message_iter_init_append) \
+    F(dbus_message_iter_open_container) \
+    F(dbus_message_iter_append_basic) \
+    F(dbus_message_iter_close_container)
+// clang-format on
+QRN_LAZY_TABLE(Dbus, DBUS_FUNCTIONS);
+
+// std::runtime_error (the way file_manager_show fails) when libdbus cannot be loaded.
+const Dbus& dbus() {
+    static lazy_lib::Lazy<Dbus> lib("libdbus-1.so.3");
+    try {
+        return lib.get();
+    } catch (const lazy_lib::LoadError& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
 struct DbusError {
     DBusError e;
-    DbusError() { dbus_error_init(&e); }
-    ~DbusError() { dbus_error_free(&e); }
+    DbusError() { dbus().dbus_error_init(&e); }
+    ~DbusError() { dbus().dbus_error_free(&e); }
     DbusError(const DbusError&) = delete;
     DbusError& operator=(const DbusError&) = delete;
     std::string text() const { return e.message ? e.message : "D-Bus error"; }
@@ -31,12 +63,12 @@ struct DbusError {
 
 struct ConnectionCloser {
     void operator()(DBusConnection* c) const {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
+        dbus().dbus_connection_close(c);
+        dbus().dbus_connection_unref(c);
     }
 };
 struct MessageUnref {
-    void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+    void operator()(DBusMessage* m) const { dbus().dbus_message_unref(m); }
 };
 
 // A file manager that is running answers at once; one that D-Bus has to
@@ -46,31 +78,33 @@ constexpr int SHOW_ITEMS_TIMEOUT_MS = 5000;
 }  // namespace
 
 void file_manager_show(const std::vector<std::string>& uris) {
-    dbus_threads_init_default();
+    const Dbus& d = dbus();
+    d.dbus_threads_init_default();
     DbusError err;
     // A private connection: nothing is shared with other users of the bus
     // in this process, and it is closed when we are done.
     std::unique_ptr<DBusConnection, ConnectionCloser> bus(
-        dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
+        d.dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
     if (!bus) throw std::runtime_error(err.text());
-    dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
+    d.dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
 
-    std::unique_ptr<DBusMessage, MessageUnref> msg(dbus_message_new_method_call(
+    std::unique_ptr<DBusMessage, MessageUnref> msg(d.dbus_message_new_method_call(
         "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems"));
     if (!msg) throw std::runtime_error("out of memory");
     DBusMessageIter args, array;
-    dbus_message_iter_init_append(msg.get(), &args);
-    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &array);
+    d.dbus_message_iter_init_append(msg.get(), &args);
+    d.dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
+                                       &array);
     for (const auto& u : uris) {
         const char* s = u.c_str();
-        dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &s);
+        d.dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &s);
     }
-    dbus_message_iter_close_container(&args, &array);
+    d.dbus_message_iter_close_container(&args, &array);
     const char* startup_id = "";
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup_id);
+    d.dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup_id);
 
-    std::unique_ptr<DBusMessage, MessageUnref> reply(dbus_connection_send_with_reply_and_block(
+    std::unique_ptr<DBusMessage, MessageUnref> reply(d.dbus_connection_send_with_reply_and_block(
         bus.get(), msg.get(), SHOW_ITEMS_TIMEOUT_MS, &err.e));
     if (!reply) throw std::runtime_error(err.text());
 }

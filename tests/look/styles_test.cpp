@@ -98,6 +98,17 @@ TEST_F(Styles, StylingTwiceChangesNothing) {
     EXPECT_EQ(tk::call({"bind", "TEntry", "<Button-3>"}).find('\n'), std::string::npos);
 }
 
+TEST_F(Styles, ClassicWidgetsWithoutAFontTakeTheUiFont) {
+    for (const char* type : {"label", "button", "text", "entry", "listbox", "menu"}) {
+        Widget w = tk::make(Widget::root(), type);
+        EXPECT_EQ(w.cget("-font"), theme::font(10)) << type;
+        w.destroy();
+    }
+    // A font given still wins.
+    Widget given = tk::make(Widget::root(), "label", {{"-font", theme::font(14, true)}});
+    EXPECT_EQ(given.cget("-font"), theme::font(14, true));
+}
+
 TEST_F(Styles, MenusAndComboboxListsTakeTheOptionDatabase) {
     Widget m = tk::make(Widget::root(), "menu");
     EXPECT_EQ(m.cget("-background"), std::string(theme::PANEL));

@@ -1,4 +1,4 @@
-// espeak-ng, libcurl and the sound server's client are opened on first use:
+// espeak-ng, libcurl, the sound server's client and libdbus are opened on first use:
 // none is mapped when a program starts, each is mapped once its service is
 // used, and a missing library (or one without the functions wanted) is the
 // service's own failure, never a crash. Each test runs in a process of its
@@ -13,6 +13,7 @@
 
 #include "platform/https.h"
 #include "platform/linux/speech_output.h"
+#include "platform/shell.h"
 #include "platform/speech.h"
 #include "tests/chrome/local_site.h"
 
@@ -24,7 +25,8 @@ const char* const CURL = "libcurl.so";
 const char* const ESPEAK = "libespeak-ng.so";
 const char* const PULSE_SIMPLE = "libpulse-simple.so";
 const char* const PULSE = "libpulse.so";
-const std::vector<const char*> ALL = {CURL, ESPEAK, PULSE_SIMPLE, PULSE};
+const char* const DBUS = "libdbus-1.so";
+const std::vector<const char*> ALL = {CURL, ESPEAK, PULSE_SIMPLE, PULSE, DBUS};
 
 // Whether a file named `stem` followed by a version ("libcurl.so" ->
 // ".../libcurl.so.4.8.0") is mapped into this process.
@@ -39,7 +41,7 @@ void expect_none_mapped() {
     for (const char* lib : ALL) EXPECT_FALSE(mapped(lib)) << lib << " mapped at start";
 }
 
-// Only `wanted` of the four libraries are mapped.
+// Only `wanted` of these libraries are mapped.
 void expect_mapped(const std::vector<const char*>& wanted) {
     for (const char* lib : ALL) {
         bool want = false;
@@ -96,12 +98,20 @@ TEST(LazyLibraries, TheFirstPlayerLoadsTheSoundServerClientAlone) {
     const std::vector<short> silence(2205);
     player->write(silence.data(), silence.size());
     player->finish(false);
-    expect_mapped({PULSE_SIMPLE, PULSE});
+    // The sound server's client brings libdbus along.
+    expect_mapped({PULSE_SIMPLE, PULSE, DBUS});
+}
+
+TEST(LazyLibraries, TheFirstFolderShownLoadsLibdbusAlone) {
+    expect_none_mapped();
+    // The test bus has no file manager: the call fails after reaching it.
+    EXPECT_THROW(platform::file_manager_show({"file:///tmp"}), std::runtime_error);
+    expect_mapped({DBUS});
 }
 
 // ---- A library that cannot be loaded ----
 
-enum class Service { speech_engine, speaking, https };
+enum class Service { speech_engine, speaking, https, show_folder };
 
 struct Missing {
     const char* name;
@@ -121,6 +131,9 @@ const Missing MISSING[] = {
     {"PulseFunction", "libpulse.so.0", "libm.so.6", Service::speaking, "has no function pa_"},
     {"Curl", "libcurl.so.4", ABSENT, Service::https, ""},
     {"CurlFunction", "libcurl.so.4", "libm.so.6", Service::https, ""},
+    {"Dbus", "libdbus-1.so.3", ABSENT, Service::show_folder, ABSENT},
+    {"DbusFunction", "libdbus-1.so.3", "libm.so.6", Service::show_folder,
+     "has no function dbus_"},
 };
 
 void PrintTo(const Missing& m, std::ostream* os) { *os << m.name; }
@@ -146,8 +159,13 @@ std::string failure(Service service, const LocalSite* local) {
             }
             case Service::https:
                 return local->get() ? "" : "no answer";
+            case Service::show_folder:
+                platform::file_manager_show({"file:///tmp"});
+                return "";
         }
     } catch (const platform::SpeechError& e) {
+        return e.what();
+    } catch (const std::runtime_error& e) {
         return e.what();
     }
     return "";
