@@ -4,7 +4,6 @@
 #include <tk.h>
 
 #include <memory>
-
 #include <unordered_map>
 
 #include "tk/interp.h"
@@ -93,7 +92,6 @@ void after_cancel(TimerId id) {
     Tcl_DeleteTimerHandler(it->second.token);
     pending_timers().erase(it);
 }
-
 
 Timer& Timer::operator=(Timer&& o) noexcept {
     if (this != &o) {

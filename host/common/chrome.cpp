@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "host/common.h"
 #include "blocks/run_bg.h"
+#include "host/common.h"
 #include "host/common/polling.h"
 #include "host/common/refresh.h"
 #include "look/theme.h"

@@ -1,6 +1,5 @@
 #include <unicode/uchar.h>
 
-
 #include "blocks/run_bg.h"
 #include "host/common.h"
 #include "host/common/polling.h"

@@ -94,8 +94,7 @@ void file_manager_show(const std::vector<std::string>& uris) {
     if (!msg) throw std::runtime_error("out of memory");
     DBusMessageIter args, array;
     d.dbus_message_iter_init_append(msg.get(), &args);
-    d.dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
-                                       &array);
+    d.dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &array);
     for (const auto& u : uris) {
         const char* s = u.c_str();
         d.dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &s);

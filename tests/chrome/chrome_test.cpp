@@ -45,8 +45,8 @@ TEST(Settings, FallbackAndRightsLines) {
 
     const std::string deep = R"({"owner_ar": "x", "links": )" + std::string(100000, '[') +
                              std::string(100000, ']') + "}";
-    for (const std::string& text : {std::string("[1, 2]"), std::string("{broken"),
-                                    std::string(""), deep}) {
+    for (const std::string& text :
+         {std::string("[1, 2]"), std::string("{broken"), std::string(""), deep}) {
         spit(dir.path() / "links.json", text);
         common::load_settings_from(dir.path() / "links.json");
         EXPECT_EQ(common::SETTINGS,

@@ -70,7 +70,7 @@ class Deb : public ::testing::Test {
 TEST_F(Deb, HoldsEveryProgramEntryIconAndResource) {
     for (const auto& t : packaging::tool_entries()) {
         SCOPED_TRACE(t.product_id);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat((usr() / "bin" / t.product_id).c_str(), &st), 0);
         EXPECT_TRUE(st.st_mode & S_IXOTH);
         const auto entry = usr() / "share/applications" / (ID_PREFIX + t.product_id + ".desktop");
@@ -79,13 +79,14 @@ TEST_F(Deb, HoldsEveryProgramEntryIconAndResource) {
         EXPECT_EQ(v.status, 0) << v.out << v.err;
         EXPECT_EQ(v.out + v.err, "");  // no warning either
     }
-    for (const char* size : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128",
-                             "256x256", "512x512"})
+    for (const char* size :
+         {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256", "512x512"})
         EXPECT_TRUE(fs::exists(usr() / "share/icons/hicolor" / size / "apps" / (ICON + ".png")))
             << size;
     EXPECT_TRUE(fs::exists(usr() / "share/icons/hicolor/scalable/apps" / (ICON + ".svg")));
     const auto res = usr() / "share/zorvane/resources";
-    for (const char* f : {"app.png", "app.ico", "links.json", "brand/logo_34.png", "brand/mark_68.png"})
+    for (const char* f :
+         {"app.png", "app.ico", "links.json", "brand/logo_34.png", "brand/mark_68.png"})
         EXPECT_TRUE(fs::exists(res / f)) << f;
     // The drawings and their script are for building, not for users.
     EXPECT_FALSE(fs::exists(res / "src"));

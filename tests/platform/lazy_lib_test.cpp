@@ -132,8 +132,7 @@ const Missing MISSING[] = {
     {"Curl", "libcurl.so.4", ABSENT, Service::https, ""},
     {"CurlFunction", "libcurl.so.4", "libm.so.6", Service::https, ""},
     {"Dbus", "libdbus-1.so.3", ABSENT, Service::show_folder, ABSENT},
-    {"DbusFunction", "libdbus-1.so.3", "libm.so.6", Service::show_folder,
-     "has no function dbus_"},
+    {"DbusFunction", "libdbus-1.so.3", "libm.so.6", Service::show_folder, "has no function dbus_"},
 };
 
 void PrintTo(const Missing& m, std::ostream* os) { *os << m.name; }
