@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,5 +82,18 @@ class ScrollFrame {
 
 // The page's one-line status label (empty at first).
 tk::Widget status_line(const tk::Widget& parent);
+
+// A read-only drop-down of `entries`, packed against the right edge with
+// 6 pixels on each side, entry `chosen` shown (none: an empty box until
+// one is chosen). `extra` adds options: a -textvariable, a -justify.
+tk::Widget drop_down(const tk::Widget& parent, const std::vector<std::string>& entries, int width,
+                     std::optional<std::size_t> chosen = 0, tk::Options extra = {});
+tk::Widget drop_down(const tk::Widget& parent, std::span<const std::string_view> entries, int width,
+                     std::optional<std::size_t> chosen = 0, tk::Options extra = {});
+// Gives the drop-down new entries, `chosen` shown when it names one.
+void set_choices(const tk::Widget& box, const std::vector<std::string>& entries,
+                 std::optional<std::size_t> chosen);
+// The index of the entry shown, when it is one of the first `count`.
+std::optional<std::size_t> chosen_index(const tk::Widget& box, std::size_t count);
 
 }  // namespace helpers

@@ -2,7 +2,6 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/audio_extract_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -14,12 +13,12 @@ void AudioExtract::build(const tk::Widget& p) {
 
     auto r = helpers::row(options);
     tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});
-    q = choice_box(r, audio_extract::QUALITIES, 7);
+    q = helpers::drop_down(r, audio_extract::QUALITIES, 7);
 }
 
 FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
     const auto& all = audio_extract::QUALITIES;
-    return audio_extract::args(source, all[chosen(q, all.size())]);
+    return audio_extract::args(source, all[helpers::chosen_index(q, all.size()).value_or(0)]);
 }
 
 }  // namespace tools_video
