@@ -6,8 +6,8 @@
 #include "blocks/background.h"
 #include "blocks/helpers.h"
 #include "platform/clipboard_hint.h"
+#include "tk/clipboard.h"
 #include "tk/dialogs.h"
-#include "tk/utf.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/clipboard_history_logic.h"
 
@@ -32,18 +32,8 @@ std::string clipboard_now(const tk::Widget& w) {
     bool ours =
         !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"}).empty();
     if (!ours && platform::clipboard_marked_secret()) return {};
-    // UTF-8 first: Tk's plain text type on X11 is Latin-1, which would
-    // garble every Arabic copy. Windows knows only the plain type, which
-    // is Unicode there.
-    for (const char* type : {"UTF8_STRING", "STRING"}) {
-        try {
-            return tk::plain_utf8(
-                tk::call({"clipboard", "get", "-displayof", w.path(), "-type", type}));
-        } catch (const tk::Error&) {
-            // Not offered in this form; an image or nothing at all offers none.
-        }
-    }
-    return {};
+    // An image, or nothing at all, offers no text.
+    return tk::selection_text(w).value_or("");
 }
 
 // Offers a new copy to the history. `last_seen` moves on only once the
