@@ -31,7 +31,9 @@ TEST(TkUtf, PlainTextEntersTclWithoutNulBytes) {
     EXPECT_EQ(tk::tcl_utf8("abc"), "abc");
     EXPECT_EQ(tk::tcl_utf8(std::string("x\0y\0", 4)), "x\xC0\x80y\xC0\x80");
     EXPECT_EQ(tk::tcl_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
-    const std::string odd("a\0\xF0\x9F\x98\x80b", 7);
+    const std::string odd("a\0\xF0\x9F\x98\x80"
+                          "b",
+                          7);
     EXPECT_EQ(tk::plain_utf8(tk::tcl_utf8(odd)), odd);
 }
 
