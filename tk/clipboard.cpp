@@ -3,6 +3,8 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <vector>
+
 #include "tk/interp.h"
 #include "tk/utf.h"
 
