@@ -117,6 +117,31 @@ TEST_F(BreakReminderPage, SavesTypedValuesInOrder) {
     EXPECT_EQ(shown(0), "240");
 }
 
+TEST_F(BreakReminderPage, ADamagedFileShowsDefaultsAndIsSetAsideOnlyAtSave) {
+    const std::string cut = "{\r\n \"eye\": 35,\r\n \"wat";
+    const auto file = env.data_dir() / "breaks.json";
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(file, cut);
+    build();
+    EXPECT_EQ(shown(0), "20");
+    EXPECT_EQ(shown(1), "60");
+    EXPECT_NE(status().find("بايظ"), std::string::npos) << status();
+    EXPECT_EQ(testing_support::read_bytes(file), cut);
+
+    auto save = save_button();
+    ASSERT_TRUE(save.valid());
+    save.call({"invoke"});
+    EXPECT_EQ(status(), breaks::SAVED);
+    EXPECT_EQ(helpers::load_json("breaks.json", nullptr)["eye"], 20);
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(env.data_dir()))
+        if (e.path().filename().string().rfind("breaks.damaged-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(testing_support::read_bytes(e.path()), cut);
+        }
+    EXPECT_EQ(aside, 1);
+}
+
 TEST(BreakReminderProcess, OneBackgroundCopyRuns) {
     testing_support::ScratchEnv env;
     auto first = platform::Child::start({PROGRAM, "--background", "BreakReminder"});
