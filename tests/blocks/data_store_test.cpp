@@ -170,15 +170,6 @@ TEST_F(DataStore, UnusableFilesGiveTheDefaultAndTheNextSaveMendsThem) {
     }
 }
 
-// What a damaged file held stays beside it: the files set aside for `name`.
-std::vector<std::filesystem::path> set_aside_of(const std::filesystem::path& dir,
-                                                const std::string& stem) {
-    std::vector<std::filesystem::path> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind(stem + ".damaged-", 0) == 0) out.push_back(e.path());
-    return out;
-}
-
 TEST_F(DataStore, ADamagedFileIsNeverWrittenOverButSetAside) {
     const std::string good =
         "{\r\n \"city\": \"أسوان\",\r\n \"method\": \"رابطة العالم الإسلامي\"\r\n}";
@@ -207,23 +198,23 @@ TEST_F(DataStore, ADamagedFileIsNeverWrittenOverButSetAside) {
         EXPECT_EQ(helpers::load_json("prayer_cfg.json", def), def);
         // Reading changes nothing.
         EXPECT_EQ(read_bytes(file("prayer_cfg.json")), c.bytes);
-        EXPECT_TRUE(set_aside_of(env.data_dir(), "prayer_cfg").empty());
+        EXPECT_TRUE(testing_support::set_aside_files(env.data_dir(), "prayer_cfg").empty());
 
         helpers::save_json("prayer_cfg.json", fresh);
         EXPECT_EQ(helpers::load_json("prayer_cfg.json", def), fresh);
-        auto aside = set_aside_of(env.data_dir(), "prayer_cfg");
+        auto aside = testing_support::set_aside_files(env.data_dir(), "prayer_cfg");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(aside[0].extension(), ".json");
         EXPECT_EQ(read_bytes(aside[0]), c.bytes);
         // A whole file is replaced as before, with nothing set aside.
         helpers::save_json("prayer_cfg.json", def);
-        EXPECT_EQ(set_aside_of(env.data_dir(), "prayer_cfg").size(), 1u);
+        EXPECT_EQ(testing_support::set_aside_files(env.data_dir(), "prayer_cfg").size(), 1u);
     }
     // Missing is no damage.
     std::filesystem::remove_all(env.data_dir());
     EXPECT_EQ(helpers::load_data("prayer_cfg.json", def).state, text::FileState::Missing);
     helpers::save_json("prayer_cfg.json", fresh);
-    EXPECT_TRUE(set_aside_of(env.data_dir(), "prayer_cfg").empty());
+    EXPECT_TRUE(testing_support::set_aside_files(env.data_dir(), "prayer_cfg").empty());
 }
 
 TEST_F(DataStore, AnOversizedFileIsDamagedAndNeverRead) {
@@ -244,7 +235,7 @@ TEST_F(DataStore, AnOversizedFileIsDamagedAndNeverRead) {
     EXPECT_EQ(helpers::load_data("past_bound.json", Json(1)).state, text::FileState::Damaged);
 
     helpers::save_json("breaks.json", Json::object());
-    auto aside = set_aside_of(env.data_dir(), "breaks");
+    auto aside = testing_support::set_aside_files(env.data_dir(), "breaks");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(aside[0]), 100u << 20);
 }
@@ -266,7 +257,7 @@ TEST_F(DataStore, AnUnreadableFileIsSetAsideAtTheNextSave) {
         return helpers::load_json("u.json", Json("def"))["city"] == "القاهرة" ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
-    auto aside = set_aside_of(env.data_dir(), "u");
+    auto aside = testing_support::set_aside_files(env.data_dir(), "u");
     ASSERT_EQ(aside.size(), 1u);
     std::filesystem::permissions(aside[0], std::filesystem::perms::owner_read);
     EXPECT_EQ(helpers::load_json(aside[0].filename().string(), Json())["city"], "أسوان");

@@ -133,13 +133,9 @@ TEST_F(BreakReminderPage, ADamagedFileShowsDefaultsAndIsSetAsideOnlyAtSave) {
     save.call({"invoke"});
     EXPECT_EQ(status(), breaks::SAVED);
     EXPECT_EQ(helpers::load_json("breaks.json", nullptr)["eye"], 20);
-    int aside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(env.data_dir()))
-        if (e.path().filename().string().rfind("breaks.damaged-", 0) == 0) {
-            ++aside;
-            EXPECT_EQ(testing_support::read_bytes(e.path()), cut);
-        }
-    EXPECT_EQ(aside, 1);
+    auto aside = testing_support::set_aside_files(env.data_dir(), "breaks");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(testing_support::read_bytes(aside[0]), cut);
 }
 
 TEST(BreakReminderProcess, OneBackgroundCopyRuns) {

@@ -294,14 +294,6 @@ std::vector<std::string> texts_of(const History& h) {
     return out;
 }
 
-std::vector<std::filesystem::path> set_aside_files(const std::filesystem::path& dir) {
-    std::vector<std::filesystem::path> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind("clipboard.damaged-", 0) == 0)
-            out.push_back(e.path());
-    return out;
-}
-
 }  // namespace
 
 TEST(ClipboardHistoryJson, DamagedFilesKeepTheRecordsTheDamageSpares) {
@@ -352,7 +344,7 @@ TEST_F(ClipboardHistoryFile, ADamagedHistoryIsSetAsideAndItsRecordsCarriedOver) 
     Written written;
     EXPECT_EQ(add_clip("بعد العطل", at(1'700'000'000'000), &written), Verdict::Record);
     ASSERT_FALSE(written.set_aside.empty());
-    auto aside = set_aside_files(env.data_dir());
+    auto aside = testing_support::set_aside_files(env.data_dir(), "clipboard");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0], written.set_aside);
     EXPECT_EQ(testing_support::read_bytes(aside[0]), ff);
@@ -364,7 +356,7 @@ TEST_F(ClipboardHistoryFile, ADamagedHistoryIsSetAsideAndItsRecordsCarriedOver) 
     // The fresh file is whole: the next copy sets nothing aside.
     EXPECT_EQ(add_clip("تاني", at(1'700'000'001'000), &written), Verdict::Record);
     EXPECT_TRUE(written.set_aside.empty());
-    EXPECT_EQ(set_aside_files(env.data_dir()).size(), 1u);
+    EXPECT_EQ(testing_support::set_aside_files(env.data_dir(), "clipboard").size(), 1u);
 }
 
 TEST_F(ClipboardHistoryFile, AnUnreadableOrOversizedHistoryIsSetAsideWhole) {

@@ -79,14 +79,6 @@ tk::Widget find_status(const tk::Widget& in) {
     return {};
 }
 
-std::vector<std::filesystem::path> set_aside_files(const std::filesystem::path& dir) {
-    std::vector<std::filesystem::path> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind("clipboard.damaged-", 0) == 0)
-            out.push_back(e.path());
-    return out;
-}
-
 class ClipboardHistoryPage : public ::testing::Test {
   protected:
     testing_support::ScratchEnv env;
@@ -119,7 +111,7 @@ class ClipboardHistoryPage : public ::testing::Test {
     // The file work the page queued has ended (it shows "⏳ ..." meanwhile).
     void settle() {
         pump(50);
-        ASSERT_TRUE(pump_until([&] { return status_text().rfind("⏳", 0) != 0; }, 10000))
+        ASSERT_TRUE(pump_until([&] { return status_text().find("⏳") == std::string::npos; }, 10000))
             << status_text();
     }
     std::string status_text() { return status.cget("-text"); }
@@ -157,8 +149,9 @@ TEST_F(ClipboardHistoryPage, RecordsWhatOtherProgramsCopyButNotSecrets) {
         Owner o(arabic);
         ASSERT_TRUE(o.ready());
         ASSERT_TRUE(pump_until([&] { return texts().size() == 1; }, 5000));
+        settle();
         EXPECT_EQ(texts(), std::vector<std::string>{arabic});
-        // The page's own poll fills the table at once.
+        // The page's own poll fills the table right after recording.
         ASSERT_EQ(rows().size(), 1u);
         EXPECT_EQ(shown_text(rows()[0]), "مرحبا يا عالم 😀 ⏎ سطر تاني");
     }
@@ -325,9 +318,11 @@ TEST_F(ClipboardHistoryPage, ADamagedHistoryIsShownKeptAsideAndCarriedOver) {
 
     Owner o("نسخة بعد العطل");
     ASSERT_TRUE(o.ready());
-    ASSERT_TRUE(pump_until([&] { return !set_aside_files(env.data_dir()).empty(); }, 8000));
+    ASSERT_TRUE(pump_until(
+        [&] { return !testing_support::set_aside_files(env.data_dir(), "clipboard").empty(); },
+        8000));
     settle();
-    auto aside = set_aside_files(env.data_dir());
+    auto aside = testing_support::set_aside_files(env.data_dir(), "clipboard");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(testing_support::read_bytes(aside[0]), bytes);
     // The status line names the file kept aside.

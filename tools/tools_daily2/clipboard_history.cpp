@@ -117,7 +117,14 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
                             [weak, done = std::move(done)](auto outcome) mutable {
                                 auto page = weak.lock();
                                 if (!page) return;
-                                done(*page, std::move(outcome));
+                                // The next in line runs even when this
+                                // one's showing failed.
+                                try {
+                                    done(*page, std::move(outcome));
+                                } catch (...) {
+                                    page->next();
+                                    throw;
+                                }
                                 page->next();
                             });
         });
@@ -156,11 +163,13 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
     }
 
     void record(const std::string& text) {
+        // The moment is taken here: the local time is read on the UI thread.
+        const Moment at = now();
         in_turn(
             RECORDING,
-            [text] {
+            [text, at] {
                 Written w;
-                add_clip(text, &w);
+                add_clip(text, at, &w);
                 return w;
             },
             [text](Page& pg, helpers::Outcome<Written> o) {
@@ -179,7 +188,8 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         std::string iid = table.call({"identify", "row", 0, y}).str();
         auto row = rows.find(iid);
         if (iid.empty() || row == rows.end()) return;
-        auto [id, text] = row->second;
+        const long long id = row->second.first;
+        const std::string text = row->second.second;
         in_turn(
             READING, [] { return read_history(); },
             [id, text](Page& pg, helpers::Outcome<History> h) {

@@ -21,7 +21,8 @@ Moment now() {
     m.epoch_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     std::time_t t = static_cast<std::time_t>(m.epoch_ms / 1000);
     char buf[8] = {};
-    // Only the UI thread records, so localtime's shared buffer is safe.
+    // Taken on the UI thread only (a worker that records is handed the
+    // moment), so localtime's shared buffer is safe.
     if (std::tm* local = std::localtime(&t)) std::strftime(buf, sizeof buf, "%H:%M", local);
     m.hhmm = buf;
     return m;
