@@ -32,24 +32,15 @@ tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Va
 tk::Widget status_line(const tk::Widget& parent) {
     auto l = tk::make(parent, "ttk::label",
                       {{"-text", ""}, {"-wraplength", 640}, {"-justify", "right"}});
-    // The packer hands out space in packing order, so a table packed
-    // before with room to grow takes it all in a small window and leaves
-    // the line, with its errors, unseen. Packed ahead of everything at the
-    // bottom it keeps its place at every size, and the growing widget
-    // still fills the space above it, so it reads as the page's last line.
-    tk::Options where{{"-anchor", "e"}, {"-pady", 6}};
-    auto slaves = tk::obj(std::string_view(tk::call({"pack", "slaves", parent.path()}))).list();
-    for (const auto& s : slaves) {
-        auto info = tk::obj(std::string_view(tk::call({"pack", "info", s}))).list();
-        for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
-            if (info[i] == "-expand" && info[i + 1] != "0") {
-                where.push_back({"-side", "bottom"});
-                where.push_back({"-before", slaves.front()});
-                break;
-            }
-        }
-        if (where.size() > 2) break;
-    }
+    // The packer hands out space in packing order, so whatever is packed
+    // before (a table, a text box) would take it all in a small window and
+    // leave the line, with its errors, unseen. Packed ahead of everything,
+    // at the bottom, it keeps its place at every size and still reads as
+    // the page's last line.
+    tk::Options where{{"-side", "bottom"}, {"-anchor", "e"}, {"-pady", 6}};
+    const auto slaves =
+        tk::obj(std::string_view(tk::call({"pack", "slaves", parent.path()}))).list();
+    if (!slaves.empty()) where.push_back({"-before", slaves.front()});
     l.pack(std::move(where));
     return l;
 }

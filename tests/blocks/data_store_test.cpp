@@ -304,7 +304,7 @@ TEST_F(DataStore, TheNextSaveRemovesWhatAKilledSaveLeft) {
         std::filesystem::permissions(file(n), std::filesystem::perms::all);
     }
     write_bytes(file(".other.json.0123abcd.part"), "x");
-    write_bytes(file("t.json"), "old");
+    write_bytes(file("t.json"), "[0]");
     std::filesystem::permissions(file("t.json"), std::filesystem::perms::all);
 
     helpers::save_json("t.json", Json::array({1}));
