@@ -10,6 +10,7 @@
 #include <map>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "blocks/background.h"
 #include "blocks/helpers.h"
@@ -142,21 +143,31 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
     // Rebuilds the table from the file; the status line then shows
     // `message`, or the file's damage when there is no message.
     void fill(std::string message = {}) {
+        struct Shown {
+            std::vector<Row> rows;
+            bool damaged = false;
+        };
         in_turn(
-            READING, [] { return read_history_file(); },
-            [message](Page& pg, helpers::Outcome<HistoryFile> got) {
-                HistoryFile f = got.ok() ? std::move(got.value()) : HistoryFile{};
-                pg.put_rows(f.records);
+            READING,
+            // The rows are made on the worker too: their previews walk
+            // texts of up to 5000 characters each.
+            [] {
+                HistoryFile f = read_history_file();
+                return Shown{rows_for(f.records), f.damaged};
+            },
+            [message](Page& pg, helpers::Outcome<Shown> got) {
+                Shown shown = got.ok() ? std::move(got.value()) : Shown{};
+                pg.put_rows(shown.rows);
                 pg.show(!message.empty() ? std::string_view(message)
-                        : f.damaged      ? DAMAGED
+                        : shown.damaged  ? DAMAGED
                                          : std::string_view());
             });
     }
 
-    void put_rows(const History& h) {
+    void put_rows(std::vector<Row>& shown) {
         table.call({"delete", tk::Cmd{table.path(), "children", ""}.run()});
         rows.clear();
-        for (Row& r : rows_for(h)) {
+        for (Row& r : shown) {
             helpers::tv_insert(table, {{"time", r.time}, {"text", r.preview}}, r.iid);
             rows.emplace(r.iid, std::make_pair(r.id, std::move(r.text)));
         }

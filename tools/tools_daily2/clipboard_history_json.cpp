@@ -142,7 +142,7 @@ class Reader {
                 if (at(']')) {
                     ++i_;
                     skip_ws();
-                    out.damaged = i_ != n_;
+                    out.damaged = out.damaged || i_ != n_;
                     return out;
                 }
             }

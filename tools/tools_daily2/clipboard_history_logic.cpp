@@ -85,9 +85,12 @@ bool is_new_copy(std::string_view text, std::string_view last_seen) {
 }
 
 std::string preview(std::string_view text) {
+    // Each output character comes from one input character at least, so
+    // the first PREVIEW_CHARS of the text are all a preview can show.
+    const std::string head = utext::prefix(text, PREVIEW_CHARS);
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+    out.reserve(head.size() + 16);
+    for (char c : head) {
         if (c == '\n')
             out += " \u23CE ";
         else
