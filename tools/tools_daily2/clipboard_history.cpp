@@ -78,17 +78,18 @@ std::string clipboard_now(const tk::Widget& w) {
     return {};
 }
 
-void background_poll(const tk::Widget& root, std::shared_ptr<std::string> last_seen) {
-    const std::string text = clipboard_now(root);
-    if (is_new_copy(text, *last_seen)) {
-        try {
-            add_clip(text);
-            last_seen->assign(text);
-        } catch (const std::exception&) {
-            // Locked or unwritable: the next poll tries again.
-        }
+// Offers a new copy to the history. `last_seen` moves on only once the
+// copy is settled (recorded or refused), so a failed write is tried again
+// at the next poll. True when the file could be written.
+bool take(const std::string& text, std::string& last_seen) {
+    if (!is_new_copy(text, last_seen)) return true;
+    try {
+        add_clip(text);
+    } catch (const std::exception&) {
+        return false;  // locked or unwritable: the next poll tries again
     }
-    tk::after(root, POLL_MS, [root, last_seen] { background_poll(root, last_seen); });
+    last_seen = text;
+    return true;
 }
 
 }  // namespace
@@ -229,21 +230,15 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
             });
     }
 
-    // One poll, then the next a second later; the timer is dropped with
-    // the table, so a closed page stops polling.
+    // The poll stops with the table, so a closed page stops polling.
+    tk::Repeat poller;
     void poll() {
-        std::weak_ptr<Page> weak = weak_from_this();
-        tk::after(table, POLL_MS, [weak] {
-            auto pg = weak.lock();
-            if (!pg) return;
-            std::string text = clipboard_now(pg->table);
-            // A copy already waiting for its turn is not asked for twice.
-            if (is_new_copy(text, pg->last_seen) && text != pg->pending) {
-                pg->pending = text;
-                pg->record(text);
-            }
-            pg->poll();
-        });
+        std::string text = clipboard_now(table);
+        // A copy already waiting for its turn is not asked for twice.
+        if (is_new_copy(text, last_seen) && text != pending) {
+            pending = text;
+            record(text);
+        }
     }
     std::string pending;  // the newest copy handed to record()
 };
@@ -285,7 +280,9 @@ void ClipboardHistory::build(const tk::Widget& p) {
     // The page's capture starts with nothing seen, so what is on the
     // clipboard now is offered at the first poll.
     page_->last_seen.clear();
-    page_->poll();
+    page_->poller = tk::Repeat(page_->table, POLL_MS, [weak] {
+        if (auto pg = weak.lock()) pg->poll();
+    });
     page_->fill();
     // Work still queued has nobody to show it to.
     tk::on_destroy(p, on([](Page& pg) { pg.queue.clear(); }));
@@ -294,7 +291,9 @@ void ClipboardHistory::build(const tk::Widget& p) {
 void ClipboardHistory::background() {
     if (!helpers::single_instance("clipboard")) return;
     auto root = helpers::background_root();
-    background_poll(root, std::make_shared<std::string>());
+    std::string last_seen;
+    tk::Repeat polls(
+        root, POLL_MS, [root, &last_seen] { take(clipboard_now(root), last_seen); }, 0);
     tk::mainloop();
 }
 
