@@ -1,6 +1,6 @@
-// The real program's background copy on an X server of its own, its clock
-// set by libfaketime to just before Dhuhr in Cairo: the adhan toast shows
-// and sounds at Dhuhr, and not before.
+// The real program on an X server of its own, its clock set by libfaketime:
+// the background copy's adhan toast shows and sounds at Dhuhr, and not
+// before; the page's countdown goes on through a clock set back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
