@@ -110,8 +110,8 @@ void PrayerTimes::build(const tk::Widget& p) {
     Page& pg = *page_;
     helpers::header(p, name, description);
 
-    auto sel =
-        prayer::page_selection(helpers::load_json(CFG_FILE, nlohmann::ordered_json::object()));
+    auto loaded = helpers::load_data(CFG_FILE, nlohmann::ordered_json::object());
+    auto sel = prayer::page_selection(loaded.value);
     pg.city = sel.city;
     pg.method = sel.method;
 
@@ -161,7 +161,13 @@ void PrayerTimes::build(const tk::Widget& p) {
     tk::bind(pg.city_box.path(), "<<ComboboxSelected>>", {}, pg.city_box, changed);
     tk::bind(pg.method_box.path(), "<<ComboboxSelected>>", {}, pg.method_box, changed);
 
-    pg.save_and_show();
+    // A damaged settings file may still hold the user's city: the page
+    // shows the defaults but writes nothing over it until the user picks
+    // (and then the data store sets it aside first).
+    if (loaded.state == text::FileState::Damaged)
+        pg.show();
+    else
+        pg.save_and_show();
     pg.tick();
     // The countdown's timer goes with its label.
     pg.ticker = tk::Repeat(pg.countdown, TICK_MS, [weak] {
