@@ -95,38 +95,71 @@ Page custom ModePage ModePageLeave
 !macro QRN_IMAGE_ARG ID NAME COMMENT RUN
   StrCpy $R7 '$R7 /IM "${ID}.exe"'
 !macroend
+!macro QRN_COUNT_IF_NAMED ID NAME COMMENT RUN
+  ${If} $3 == "${ID}.exe"
+    IntOp $R0 $R0 + 1
+  ${EndIf}
+!macroend
 
 ; Ends every running copy of the programs, background copies included,
 ; before their files are replaced or removed: first asks them to close (a
 ; close message to their windows, hidden ones too), waits up to 5 s for
-; them to go, then ends whatever is left.
+; them to go, then ends whatever is left and waits for that.
 !macro QRN_STOP_PROGRAMS_FUNCTION UN
+; $R0: how many processes of the programs run now (by image name).
+Function ${UN}CountRunning
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $R0 0
+  System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r0'
+  ${If} $0 P<> -1
+    ; PROCESSENTRY32W of 64-bit Windows: szExeFile at 44, 568 bytes.
+    System::Call '*(i 568, i, i, i, l, i, i, i, i, i, &w260) p .r1'
+    System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
+    ${While} $2 <> 0
+      System::Call '*$1(i, i, i, i, l, i, i, i, i, i, &w260 .r3)'
+      !insertmacro QRN_EACH_PROGRAM QRN_COUNT_IF_NAMED
+      System::Call 'kernel32::Process32NextW(p r0, p r1) i .r2'
+    ${EndWhile}
+    System::Free $1
+    System::Call 'kernel32::CloseHandle(p r0)'
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Function ${UN}StopPrograms
+  Push $R0
   Push $R7
-  Push $R8
   Push $R9
   StrCpy $R7 ""
   !insertmacro QRN_EACH_PROGRAM QRN_IMAGE_ARG
-  StrCpy $R9 0
-  ${Do}
-    ; 128: no such process left.
+  Call ${UN}CountRunning
+  ${If} $R0 > 0
     nsExec::Exec '"$SYSDIR\taskkill.exe"$R7'
-    Pop $R8
-    ${If} $R8 == 128
-      ${Break}
-    ${EndIf}
-    ${If} $R9 >= 10
-      nsExec::Exec '"$SYSDIR\taskkill.exe" /F$R7'
-      Pop $R8
-      Sleep 1000
-      ${Break}
-    ${EndIf}
-    IntOp $R9 $R9 + 1
-    Sleep 500
-  ${Loop}
+    Pop $R9
+    ${For} $R9 1 10
+      Sleep 500
+      Call ${UN}CountRunning
+      ${IfThen} $R0 = 0 ${|} ${Break} ${|}
+    ${Next}
+  ${EndIf}
+  ${If} $R0 > 0
+    nsExec::Exec '"$SYSDIR\taskkill.exe" /F$R7'
+    Pop $R9
+    ${For} $R9 1 20
+      Sleep 250
+      Call ${UN}CountRunning
+      ${IfThen} $R0 = 0 ${|} ${Break} ${|}
+    ${Next}
+  ${EndIf}
   Pop $R9
-  Pop $R8
   Pop $R7
+  Pop $R0
 FunctionEnd
 !macroend
 !insertmacro QRN_STOP_PROGRAMS_FUNCTION ""
@@ -141,7 +174,11 @@ Section "-البرامج" SecPrograms
   !insertmacro QRN_EACH_PROGRAM QRN_INSTALL_PROGRAM
   ; The resources are replaced whole: nothing of an older version stays.
   RMDir /r "$INSTDIR\resources"
-  File /r /x src /x .gitkeep "${QRN_BUILD}/resources"
+  ; "folder/*": "File /r folder" would take every "resources" below the
+  ; build folder.
+  SetOutPath "$INSTDIR\resources"
+  File /r /x src /x .gitkeep "${QRN_BUILD}/resources/*"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; An older version's shortcuts may have had other names.

@@ -125,15 +125,15 @@ win=${ids[0]}
 for id in "${ids[@]}"; do [ "$id" != "$bg" ] && [ "$id" != "${ids[-1]}" ] && win=$id; done
 (cd "$inst" && exec wine "$inst/$win.exe") >"$work/running-window.log" 2>&1 &
 (cd "$inst" && exec wine "$inst/$bg.exe" --background "$bg") >"$work/running-background.log" 2>&1 &
-for _ in $(seq 120); do window_of "$win" >/dev/null && running "$bg.exe --background" && break; sleep 0.5; done
+for _ in $(seq 120); do window_of "$win" >/dev/null && running "$inst/$bg.exe --background" && break; sleep 0.5; done
 check "a window ($win) and a background copy ($bg) run before the upgrade" \
-    eval 'window_of "$win" >/dev/null && running "$bg.exe --background"'
+    eval 'window_of "$win" >/dev/null && running "$inst/$bg.exe --background"'
 
 # ---- the upgrade -----------------------------------------------------------
 timeout 300 wine "$setup" /S
 check "the upgrade runs silently" [ $? -eq 0 ]
-check "the upgrade ended the running window" gone "$win.exe"
-check "the upgrade ended the background copy" gone "$bg.exe --background"
+check "the upgrade ended the running window" gone "$inst/$win.exe"
+check "the upgrade ended the background copy" gone "$inst/$bg.exe --background"
 wineserver -w
 check "the Uninstall key has the new version" [ "$(reg_value "$uninst_key" DisplayVersion)" = "$version" ]
 check "the user's data file stays" [ -f "$data" ]
@@ -174,13 +174,13 @@ done
 
 # ---- the uninstall ----------------------------------------------------------
 (cd "$inst" && exec wine "$inst/$bg.exe" --background "$bg") >"$work/running-background2.log" 2>&1 &
-for _ in $(seq 60); do running "$bg.exe --background" && break; sleep 0.5; done
+for _ in $(seq 60); do running "$inst/$bg.exe --background" && break; sleep 0.5; done
 # The uninstaller runs a copy of itself and returns at once; the copy is
 # done when Wine's last process ends.
 (cd "$work" && wine "$inst/uninstall.exe" /CurrentUser /S)
 check "the silent uninstall starts" [ $? -eq 0 ]
 timeout 120 wineserver -w
-check "the uninstall ended the background copy" gone "$bg.exe --background"
+check "the uninstall ended the background copy" gone "$inst/$bg.exe --background"
 check "no program folder" [ ! -e "$inst" ]
 check "no Start-menu folder" [ ! -e "$menu" ]
 check "no desktop shortcut" [ ! -e "$desktop" ]
