@@ -282,7 +282,11 @@ Function un.onInit
     UserInfo::GetAccountType
     Pop $1
     ${If} $1 != "Admin"
-      ExecShell "runas" "$INSTDIR\uninstall.exe" "$0"
+      ; Not this copy's own command line: it holds the folder to run in
+      ; place of, which would keep the uninstaller from removing itself.
+      StrCpy $1 "/AllUsers"
+      ${IfThen} ${Silent} ${|} StrCpy $1 "$1 /S" ${|}
+      ExecShell "runas" "$INSTDIR\uninstall.exe" "$1"
       Quit
     ${EndIf}
   ${EndIf}

@@ -189,6 +189,21 @@ check "no sign-in entry of ours" eval '[ -z "$(reg_value "$run_key" "$bg_run")" 
 check "another program's sign-in entry stays" [ -n "$(reg_value "$run_key" "Another Program")" ]
 check "the user's data folder stays" [ -f "$data" ]
 
+# ---- for all users (Wine's user is an administrator) --------------------------
+machine_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+all_inst=$(unix_of "$(win_env ProgramW6432)\\$product")
+all_menu="$(unix_of "$(win_env ProgramData)")/Microsoft/Windows/Start Menu/Programs/$folder"
+timeout 300 wine "$setup" /AllUsers /S
+wineserver -w
+check "for all users: the programs in Program Files" [ -f "$all_inst/${ids[0]}.exe" ]
+check "for all users: the shortcuts in the common Start menu" [ -f "$all_menu/${names[0]}.lnk" ]
+check "for all users: the machine's Uninstall key" [ "$(reg_value "$machine_key" DisplayVersion)" = "$version" ]
+check "for all users: no per-user install" [ ! -e "$inst" ]
+(cd "$work" && wine "$all_inst/uninstall.exe" /AllUsers /S)
+timeout 120 wineserver -w
+check "for all users: the uninstall removes the folder, shortcuts and key" \
+    eval '[ ! -e "$all_inst" ] && [ ! -e "$all_menu" ] && ! wine reg query "$machine_key" >/dev/null 2>&1'
+
 # ---- the first page: Arabic, right to left -----------------------------------
 wine "$setup" >"$work/first-page.log" 2>&1 &
 for _ in $(seq 120); do window_of "$setup_name" 300 200 >/dev/null && break; sleep 0.5; done
