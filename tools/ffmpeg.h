@@ -1,6 +1,6 @@
 // The FFmpeg layer: every audio and video conversion of every tool module
 // starts FFmpeg through here (the video tools and the reader's MP3 save).
-// It belongs to the video tools' namespace but sits below both modules.
+// It sits below both modules, in a namespace of its own.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +16,7 @@ namespace platform {
 class Child;
 }
 
-namespace tools_video {
+namespace ffmpeg {
 
 // The environment variable that names the FFmpeg executable to use.
 inline constexpr const char* FFMPEG_ENV = "QRN_FFMPEG";
@@ -82,4 +82,4 @@ std::optional<double> progress_percent(std::string_view line, double total);
 // "ffmpeg failed" when there is none.
 std::string failure_text(std::string_view error_text);
 
-}  // namespace tools_video
+}  // namespace ffmpeg

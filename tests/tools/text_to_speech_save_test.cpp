@@ -128,7 +128,7 @@ struct Probe {
 Probe probe(const fs::path& p) {
     auto out = platform::run(
         {"ffprobe", "-v", "error", "-show_entries", "format=format_name,bit_rate,duration", "-of",
-         "json", tools_video::media_arg(p)},
+         "json", ffmpeg::media_arg(p)},
         30);
     auto j = nlohmann::json::parse(out.out, nullptr, false);
     Probe r;
@@ -245,7 +245,7 @@ TEST_F(TextToSpeechSave, Mp3LeavesOnlyTheMp3AndShowsIt) {
 
 TEST_F(TextToSpeechSave, OtherEndingsGetWavDataWithoutFfmpeg) {
     auto marker = dir / "ffmpeg ran";
-    EnvVar named(tools_video::FFMPEG_ENV,
+    EnvVar named(ffmpeg::FFMPEG_ENV,
                  write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
     auto chosen = (dir / "كلام.ogg").string();
     EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
@@ -272,11 +272,11 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
         ScratchDir out;
         std::optional<EnvVar> named, path;
         if (c.ffmpeg_script.empty()) {
-            named.emplace(tools_video::FFMPEG_ENV, std::nullopt);
+            named.emplace(ffmpeg::FFMPEG_ENV, std::nullopt);
             path.emplace("PATH", out.path().string());
         } else {
             named.emplace(
-                tools_video::FFMPEG_ENV,
+                ffmpeg::FFMPEG_ENV,
                 write_script(dir / ("ffmpeg" + std::to_string(++n)), c.ffmpeg_script).string());
         }
         // The user's own WAV of the same name stays untouched.

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "tests/support/scratch.h"
 #include "tools/tools_video.h"
@@ -95,26 +93,42 @@ TEST(VideoBaseLogic, NumbersForFfmpeg) {
     }
 }
 
-TEST(VideoBaseLogic, StoppedRunRemovesOnlyWhatItWrote) {
+TEST(VideoBaseLogic, SameFileFollowsLinksAndPaths) {
     ScratchDir dir;
-    auto untouched = dir / "old - ريلز.mp4";
-    write_file(untouched, "a finished output of an earlier run");
-    auto before = stamp(untouched);
-    ASSERT_TRUE(before);
-    remove_partial(untouched, before);
-    EXPECT_TRUE(fs::exists(untouched));
+    write_file(dir / "clip.mp4", "video");
+    write_file(dir / "other.mp4", "video");
+    fs::create_directories(dir / "sub");
+    struct Case {
+        fs::path a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir / "clip.mp4", dir / "clip.mp4", true},
+        {dir / "clip.mp4", dir / "sub" / ".." / "clip.mp4", true},
+        {dir / "clip.mp4", dir / "other.mp4", false},         // same content, another file
+        {dir / "clip.mp4", dir / "clip - مضغوط.mp4", false},  // not there yet
+        {dir / "missing.mp4", dir / "missing.mp4", true},
+        {dir / "missing.mp4", dir / "clip.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.string() + " | " + c.b.string());
+        EXPECT_EQ(same_file(c.a, c.b), c.same);
+    }
+    std::error_code ec;
+    fs::create_symlink(dir / "clip.mp4", dir / "clip - مضغوط.mp4", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    EXPECT_TRUE(same_file(dir / "clip.mp4", dir / "clip - مضغوط.mp4"));
+    EXPECT_TRUE(same_file(dir / "clip - مضغوط.mp4", dir / "clip.mp4"));
+    fs::create_symlink(dir / "gone.mp4", dir / "dangling.mp4", ec);
+    EXPECT_FALSE(same_file(dir / "clip.mp4", dir / "dangling.mp4"));
+}
 
-    // FFmpeg replacing the file (truncated, then written) makes it partial.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    write_file(untouched, "half");
-    remove_partial(untouched, before);
-    EXPECT_FALSE(fs::exists(untouched));
-
-    auto fresh = dir / "new - ريلز.mp4";
-    remove_partial(fresh, std::nullopt);  // never written: nothing to do
-    write_file(fresh, "half");
-    remove_partial(fresh, std::nullopt);
-    EXPECT_FALSE(fs::exists(fresh));
+TEST(VideoBaseLogic, PartFileTakesTheOutputsPlaceInTheArguments) {
+    const std::vector<std::string> args = {"-i", "/v/a.mp4", "-c", "copy", "/v/a - x.mp4"};
+    EXPECT_EQ(
+        writing_to(args, "/v/a - x.mp4", "/v/.a - x.mp4.1.part.mp4"),
+        (std::vector<std::string>{"-i", "/v/a.mp4", "-c", "copy", "/v/.a - x.mp4.1.part.mp4"}));
+    EXPECT_EQ(writing_to(args, "/v/elsewhere.mp4", "/p"), args);
 }
 
 }  // namespace

@@ -10,16 +10,16 @@ AudioExtract::AudioExtract() : VideoBase(button) {}
 
 void AudioExtract::build(const tk::Widget& p) {
     helpers::header(p, name, description);
-    base_ui(p);
+    auto o = std::make_shared<Options>();
+    options_ = o;
+    auto rows = base_ui(p, {.job = [o](const std::string& source, double) {
+                            const auto& all = audio_extract::QUALITIES;
+                            return audio_extract::args(source, all[chosen(o->q, all.size())]);
+                        }});
 
-    auto r = helpers::row(options);
+    auto r = helpers::row(rows);
     tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});
-    q = choice_box(r, audio_extract::QUALITIES, 7);
-}
-
-FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
-    const auto& all = audio_extract::QUALITIES;
-    return audio_extract::args(source, all[chosen(q, all.size())]);
+    o->q = choice_box(r, audio_extract::QUALITIES, 7);
 }
 
 }  // namespace tools_video

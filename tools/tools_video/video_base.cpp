@@ -1,13 +1,12 @@
 // The video tools' shared page: choosing a video, starting a conversion on
 // a worker thread and showing its result.
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
+#include <utility>
 
 #include "blocks/helpers.h"
 #include "blocks/run_bg.h"
 #include "blocks/shell.h"
+#include "platform/files.h"
 #include "text/utf8_path.h"
 #include "tk/dialogs.h"
 #include "tools/tools_video.h"
@@ -20,10 +19,6 @@ namespace fs = std::filesystem;
 using namespace video_base;
 
 namespace {
-
-// How long closing the page waits for a stopped FFmpeg to be reaped and
-// its partial output removed; a killed process goes in milliseconds.
-constexpr auto STOP_WAIT = std::chrono::seconds(5);
 
 double size_of(const std::string& p) {
     std::error_code ec;
@@ -56,186 +51,211 @@ std::size_t chosen(const tk::Widget& box, std::size_t count) {
 }
 
 // One conversion, shared by the page and its worker.
-struct VideoBase::Run {
+struct VideoBase::Page::Run {
     helpers::BgControl control;  // progress, and the stop for FFmpeg
-    std::string output;
-    std::optional<FileStamp> before;  // the output file as it stood before the run
-
-    // Worker: the run is over, its clean-up done.
-    void end() {
-        std::lock_guard lock(m);
-        ended = true;
-        cv.notify_all();
-    }
-    bool wait_end(std::chrono::milliseconds limit) {
-        std::unique_lock lock(m);
-        return cv.wait_for(lock, limit, [this] { return ended; });
-    }
-    bool is_over() {
-        std::lock_guard lock(m);
-        return ended;
-    }
-
-  private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool ended = false;
+    std::string source, output;  // fixed when the run starts
+    bool over = false;           // UI thread: the completion step has run
 };
 
 VideoBase::VideoBase(std::string_view button_text) : button_text_(button_text) {}
 
-VideoBase::~VideoBase() { stop_run(); }
+VideoBase::~VideoBase() {
+    if (page_) page_->stop();
+}
 
 std::string VideoBase::out_path(const std::string& src, std::string_view suffix,
                                 std::string_view ext) {
     return video_base::out_path(src, suffix, ext);
 }
 
-double VideoBase::effective_secs() const { return secs; }
-
-double VideoBase::progress() const { return run_ ? run_->control.progress.load() : 0.0; }
-
-void VideoBase::base_ui(const tk::Widget& p) {
-    std::weak_ptr<bool> alive = alive_;
-    auto on = [this, alive](void (VideoBase::*op)()) {
-        return [this, alive, op] {
-            if (alive.lock()) (this->*op)();
+tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
+    auto page = std::make_shared<Page>();
+    page_ = page;
+    Page& pg = *page;
+    pg.button_text = button_text_;
+    pg.conversion = std::move(conversion);
+    std::weak_ptr<Page> weak = page;
+    auto on = [weak](void (Page::*op)()) {
+        return [weak, op] {
+            if (auto pg = weak.lock()) ((*pg).*op)();
         };
     };
-    src.emplace(tk::Value(""));
+    pg.src.emplace(tk::Value(""));
 
     auto pick = helpers::row(p, 4);
     tk::make(pick, "ttk::button",
-             {{"-text", "اختار فيديو"}, {"-command", tk::command(pick, on(&VideoBase::choose))}})
+             {{"-text", "اختار فيديو"}, {"-command", tk::command(pick, on(&Page::choose))}})
         .pack({{"-side", "left"}});
-    tk::make(pick, "ttk::entry", {{"-textvariable", src->name()}})
+    tk::make(pick, "ttk::entry", {{"-textvariable", pg.src->name()}})
         .pack({{"-side", "left"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 6}});
     tk::make(pick, "ttk::label", {{"-text", "الفيديو:"}}).pack({{"-side", "right"}});
 
-    info = tk::make(p, "ttk::label", {{"-text", ""}, {"-style", "Desc.TLabel"}});
-    info.pack({{"-anchor", "e"}});
+    pg.info = tk::make(p, "ttk::label", {{"-text", ""}, {"-style", "Desc.TLabel"}});
+    pg.info.pack({{"-anchor", "e"}});
 
-    options = tk::make(p, "ttk::frame");
-    options.pack({{"-fill", "x"}});
+    pg.options = tk::make(p, "ttk::frame");
+    pg.options.pack({{"-fill", "x"}});
 
     auto go = helpers::row(p, 4);
-    btn = tk::make(go, "ttk::button",
-                   {{"-text", button_text_},
-                    {"-style", "Accent.TButton"},
-                    {"-command", tk::command(go, on(&VideoBase::start))}});
-    btn.pack({{"-side", "right"}});
-    prog = tk::make(go, "ttk::progressbar",
-                    {{"-orient", "horizontal"}, {"-mode", "determinate"}, {"-maximum", 100}});
-    prog.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 8}});
+    pg.btn = tk::make(go, "ttk::button",
+                      {{"-text", pg.button_text},
+                       {"-style", "Accent.TButton"},
+                       {"-command", tk::command(go, on(&Page::start))}});
+    pg.btn.pack({{"-side", "right"}});
+    pg.prog = tk::make(go, "ttk::progressbar",
+                       {{"-orient", "horizontal"}, {"-mode", "determinate"}, {"-maximum", 100}});
+    pg.prog.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 8}});
 
-    out = helpers::result_box(p, 6);
-    secs = 0;
+    pg.out = helpers::result_box(p, 6);
+    pg.secs = 0;
 
     // The page going (the window closing) stops a conversion in progress.
-    tk::on_destroy(out, [this, alive] {
-        if (alive.lock()) stop_run();
-    });
+    tk::on_destroy(pg.out, on(&Page::stop));
+    return pg.options;
 }
 
-void VideoBase::show(std::string_view text) const { helpers::set_text(out, text); }
+double VideoBase::Page::progress() const { return run_ ? run_->control.progress.load() : 0.0; }
 
-void VideoBase::refuse(std::string_view message) const {
+FfmpegJob VideoBase::Page::job(const std::string& source) const {
+    return conversion.job(source, secs);
+}
+
+double VideoBase::Page::output_secs() const {
+    return conversion.output_secs ? conversion.output_secs(secs) : secs;
+}
+
+void VideoBase::Page::show(std::string_view text) const { helpers::set_text(out, text); }
+
+void VideoBase::Page::refuse(std::string_view message) const {
     tk::message_box({{"-icon", "error"}, {"-title", ERROR_TITLE}, {"-message", message}});
 }
 
-void VideoBase::choose() {
+void VideoBase::Page::read_duration(const std::string& path, std::function<void(Page&)> then) {
+    const unsigned serial = ++reads_;
+    reading = true;
+    secs = 0;
+    info.configure({{"-text", READING}});
+    std::weak_ptr<Page> weak = weak_from_this();
+    helpers::run_bg(
+        out,
+        [path] {
+            // The size too: a file on a slow or network disk answers late.
+            const fs::path p = utext::path_from_utf8(path);
+            return std::pair{ffmpeg::duration(p), size_of(path)};
+        },
+        [weak, serial, then = std::move(then)](helpers::Outcome<std::pair<double, double>> o) {
+            auto page = weak.lock();
+            // A newer choice or start reads its own.
+            if (!page || serial != page->reads_) return;
+            page->reading = false;
+            if (!o.ok()) {
+                if (!page->run_ || page->run_->over) page->btn.configure({{"-state", "normal"}});
+                page->info.configure({{"-text", ""}});
+                page->show(std::string(FAILED) + o.message());
+                return;
+            }
+            page->secs = o.value().first;
+            page->info.configure({{"-text", info_text(o.value().first, o.value().second)}});
+            if (then) then(*page);
+        });
+}
+
+void VideoBase::Page::choose() {
     std::string path = tk::get_open_file({}, VIDEO_TYPES);
     if (path.empty()) return;
     src->set(path);
-    try {
-        secs = duration(utext::path_from_utf8(path));
-    } catch (const std::exception& e) {
-        secs = 0;
-        info.configure({{"-text", ""}});
-        show(std::string(FAILED) + e.what());
-        return;
-    }
-    info.configure({{"-text", info_text(secs, size_of(path))}});
+    read_duration(path, {});
 }
 
-void VideoBase::start() {
+void VideoBase::Page::start() {
+    if (run_ && !run_->over) return;
     const std::string path = src->get();
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(utext::path_from_utf8(path), ec))
         return refuse(NO_VIDEO);
-    if (secs == 0) {
-        try {
-            secs = duration(utext::path_from_utf8(path));
-        } catch (const std::exception& e) {
-            return show(std::string(FAILED) + e.what());
-        }
+    // A duration still being read, or none at all, is read for this start.
+    if (secs == 0 || reading) {
+        btn.configure({{"-state", "disabled"}});
+        return read_duration(path, [path](Page& pg) {
+            pg.btn.configure({{"-state", "normal"}});
+            pg.begin(path);
+        });
     }
-    FfmpegJob job;
+    begin(path);
+}
+
+void VideoBase::Page::begin(const std::string& path) {
+    FfmpegJob job_;
     try {
-        job = ffmpeg_args(path);
+        job_ = job(path);
     } catch (const Refusal& r) {
         return refuse(r.what());
     }
 
     btn.configure({{"-state", "disabled"}});
     auto run = std::make_shared<Run>();
-    run->output = job.output;
-    run->before = stamp(utext::path_from_utf8(media_arg(utext::path_from_utf8(job.output))));
+    run->source = path;
+    run->output = job_.output;
     run_ = run;
     show(WORKING);
-    const double total = effective_secs();
+    const double total = output_secs();
 
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<Page> weak = weak_from_this();
+    // The program does not end before a stopped run has taken its part
+    // file: the hold goes with the worker.
+    auto hold = std::make_shared<helpers::ExitHold>();
     helpers::run_bg(
         out,
-        [run, args = std::move(job.args), total] {
-            struct Ender {
-                Run& r;
-                ~Ender() { r.end(); }
-            } ender{*run};
-            auto stop = std::make_shared<FfmpegStop>();
-            auto hook = run->control.on_cancel([stop] { stop->stop(); });
-            try {
-                run_ffmpeg(
-                    args, total, [&run](double p) { run->control.progress.store(p); }, *stop);
-            } catch (...) {
-                if (run->control.cancelled())
-                    remove_partial(
-                        utext::path_from_utf8(media_arg(utext::path_from_utf8(run->output))),
-                        run->before);
-                throw;
-            }
+        [run, hold, args = std::move(job_.args), total] {
+            const std::string output_arg = media_arg(utext::path_from_utf8(run->output));
+            const fs::path target = utext::path_from_utf8(output_arg);
+            const fs::path source = utext::path_from_utf8(run->source);
+            if (same_file(source, target)) throw Refusal(std::string(SAME_FILE));
+            // Parts that a killed run of this output left behind go now.
+            platform::remove_stale_parts(target);
+            // The part keeps the output's ending: FFmpeg picks the format by it.
+            platform::PartFile part(target, utext::utf8_of(target.extension()));
+            ffmpeg::FfmpegStop stop;
+            auto hook = run->control.on_cancel([&stop] { stop.stop(); });
+            ffmpeg::run_ffmpeg(
+                writing_to(args, output_arg, media_arg(part.path())), total,
+                [&run](double p) { run->control.progress.store(p); }, stop);
+            if (run->control.cancelled()) throw ffmpeg::FfmpegStopped("اتوقف");
+            part.commit();
+            return std::pair{size_of(run->source), size_of(output_arg)};
         },
-        [this, alive, run, path](helpers::Outcome<helpers::Done> o) {
-            if (!alive.lock()) return;
-            finish(*run, path, o.ok() ? std::nullopt : std::optional<std::string>(o.message()));
+        [weak, run](helpers::Outcome<std::pair<double, double>> o) {
+            if (auto page = weak.lock()) page->finish(*run, o);
         },
-        [this, alive, run] {
-            if (alive.lock()) prog.configure({{"-value", run->control.progress.load()}});
+        [weak, run] {
+            if (auto page = weak.lock())
+                page->prog.configure({{"-value", run->control.progress.load()}});
         });
 }
 
-void VideoBase::finish(const Run& run, const std::string& source,
-                       const std::optional<std::string>& error) {
+void VideoBase::Page::finish(Run& run, helpers::Outcome<std::pair<double, double>>& o) {
+    run.over = true;
     btn.configure({{"-state", "normal"}});
-    if (error) return show(std::string(FAILED) + *error);
-    prog.configure({{"-value", 100}});
-    show(done_text(size_of(source), size_of(media_arg(utext::path_from_utf8(run.output))),
-                   run.output));
-    try {
-        helpers::show_in_folder(
-            utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
-    } catch (const std::exception&) {
-        // The result box already says where the file is.
+    if (!o.ok()) {
+        try {
+            std::rethrow_exception(o.error());
+        } catch (const Refusal& r) {
+            return refuse(r.what());
+        } catch (...) {
+            return show(std::string(FAILED) + o.message());
+        }
     }
+    prog.configure({{"-value", 100}});
+    show(done_text(o.value().first, o.value().second, run.output));
+    // The result box already says where the file is when no file manager
+    // answers.
+    helpers::show_in_folder_bg(out,
+                               utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
 }
 
-void VideoBase::stop_run() {
-    if (!run_ || run_->is_over()) return;
-    run_->control.cancel();
-    // A stopped run's worker removes the partial output; the program may
-    // end right after this, so wait for it.
-    run_->wait_end(STOP_WAIT);
+void VideoBase::Page::stop() {
+    ++reads_;  // a duration still being read is of no use any more
+    if (run_ && !run_->over) run_->control.cancel();
 }
 
 }  // namespace tools_video

@@ -61,23 +61,20 @@ std::string whole_text(double v) {
     return std::string(buf.data(), res.ptr);
 }
 
-std::optional<FileStamp> stamp(const fs::path& p) {
+bool same_file(const fs::path& a, const fs::path& b) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    FileStamp s;
-    s.size = fs::file_size(p, ec);
-    if (ec) return std::nullopt;
-    s.modified = fs::last_write_time(p, ec);
-    if (ec) return std::nullopt;
-    return s;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    if (ec) return false;
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    return !ec && ca == cb;
 }
 
-void remove_partial(const fs::path& output, const std::optional<FileStamp>& before) {
-    auto now = stamp(output);
-    if (!now || now == before) return;
-    std::error_code ec;
-    // A file we cannot remove stays; there is nobody left to tell.
-    fs::remove(output, ec);
+std::vector<std::string> writing_to(std::vector<std::string> args, std::string_view output_arg,
+                                    std::string_view part_arg) {
+    for (auto& a : args)
+        if (a == output_arg) a = std::string(part_arg);
+    return args;
 }
 
 }  // namespace tools_video::video_base

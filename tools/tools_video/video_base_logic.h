@@ -1,13 +1,13 @@
 // The video tools' shared texts and rules, without a page: output names,
-// the info and result lines, numbers as FFmpeg reads them, and which file
-// a stopped run leaves behind.
+// the info and result lines, numbers as FFmpeg reads them, and which files
+// an output may not be.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools_video::video_base {
 
@@ -16,6 +16,10 @@ inline constexpr std::string_view NO_VIDEO = "اختار فيديو";
 inline constexpr std::string_view WORKING = "شغالين... (الفيديوهات الطويلة بتاخد وقت)";
 inline constexpr std::string_view FAILED = "حصل خطأ: ";
 inline constexpr std::string_view FINISHED = "خلصنا ✔";
+inline constexpr std::string_view READING = "بنقرا الفيديو...";
+inline constexpr std::string_view SAME_FILE =
+    "الملف الناتج هو نفس الفيديو الأصلي، والتحويل كان هيكتب فوقه — غيّر اسم الملف الناتج أو "
+    "امسحه الأول";
 
 // "المدة: {m}:{ss} — الحجم: {human}", whole seconds only, never in hours.
 std::string info_text(double secs, double bytes);
@@ -33,16 +37,14 @@ std::string seconds_text(double v);
 // A bit rate for FFmpeg: `v` truncated toward zero, as plain digits.
 std::string whole_text(double v);
 
-// What a file looked like, to tell whether a run has touched it.
-struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-    bool operator==(const FileStamp&) const = default;
-};
-std::optional<FileStamp> stamp(const std::filesystem::path& p);
-// Removes what a stopped run wrote to `output`: the file is removed when it
-// exists and is not the one that stood there before the run (`before`), so
-// an earlier finished output that FFmpeg never reached is kept.
-void remove_partial(const std::filesystem::path& output, const std::optional<FileStamp>& before);
+// Whether `a` and `b` are one file: the same file on the disk (links
+// followed), or the same canonical path. False when either cannot be
+// looked at (a name not yet there is never the same as another file).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// `args` with every argument equal to `output_arg` replaced by `part_arg`:
+// FFmpeg writes the part file where the tool named its output.
+std::vector<std::string> writing_to(std::vector<std::string> args, std::string_view output_arg,
+                                    std::string_view part_arg);
 
 }  // namespace tools_video::video_base

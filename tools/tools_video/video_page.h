@@ -1,11 +1,19 @@
-// Pieces the video tool pages share besides VideoBase.
+// The video tool pages' fields and flow, and pieces the pages share
+// besides them.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "blocks/run_bg.h"
 #include "tk/tk.h"
+#include "tools/tools_video.h"
 
 namespace tools_video {
 
@@ -15,5 +23,62 @@ tk::Widget choice_box(const tk::Widget& row, std::span<const std::string_view> e
                       tk::Options extra = {});
 // The index of the box's selected entry; 0 when none is selected.
 std::size_t chosen(const tk::Widget& box, std::size_t count);
+
+// The shared page. Made in base_ui; callbacks hold it weakly.
+struct VideoBase::Page : std::enable_shared_from_this<Page> {
+    struct Run;
+
+    std::string button_text;
+    Conversion conversion;
+
+    std::optional<tk::Var> src;  // the source video's path
+    tk::Widget info;             // its duration and size
+    tk::Widget options;          // the tool's option rows
+    tk::Widget btn;              // the start button
+    tk::Widget prog;             // the progress bar, 0 to 100
+    tk::Widget out;              // the result box
+    double secs = 0;             // the chosen video's duration; 0: none
+    // True while the chosen video's duration is being read (a worker asks
+    // FFmpeg); `secs` is then not yet the video's.
+    bool reading = false;
+
+    // The handlers of the choose and start buttons.
+    void choose();
+    void start();
+    // The latest percentage of the current (or last) conversion.
+    double progress() const;
+    // The tool's conversion of `source` at the current `secs`; throws Refusal.
+    FfmpegJob job(const std::string& source) const;
+    // The seconds of output that count as 100 %.
+    double output_secs() const;
+    // Stops a conversion still running; its worker removes the part file.
+    void stop();
+
+  private:
+    void show(std::string_view text) const;
+    void refuse(std::string_view message) const;
+    // Reads the duration of `path` on a worker, then runs `then` (UI
+    // thread, page alive) unless a newer read began meanwhile.
+    void read_duration(const std::string& path, std::function<void(Page&)> then);
+    void begin(const std::string& path);
+    void finish(Run& run, helpers::Outcome<std::pair<double, double>>& o);
+
+    unsigned reads_ = 0;  // numbers the duration reads; only the last one counts
+    std::shared_ptr<Run> run_;
+};
+
+struct ReelsConverter::Options {
+    tk::Widget mode;                // index into reels::MODES
+    std::optional<tk::Var> t0, t1;  // span start and end in seconds; empty end: to the end
+};
+
+struct VideoCompress::Options {
+    std::optional<tk::Var> target;  // wanted size in megabytes
+    tk::Widget res;                 // index into compress::RES
+};
+
+struct AudioExtract::Options {
+    tk::Widget q;  // index into audio_extract::QUALITIES
+};
 
 }  // namespace tools_video
