@@ -169,6 +169,29 @@ bool complete(const std::filesystem::path& p) {
     return out.status == 0 && out.err.empty();
 }
 
+// Once the program `pid` (beside this test's interpreter `me`) is up,
+// saves `text` to `target` through its own save button; false when it
+// never came up.
+bool start_save(const std::string& me, pid_t pid, const fs::path& target, const std::string& text) {
+    return pump_until(
+        [&] {
+            for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
+                if (app == me) continue;
+                try {
+                    if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
+                    tk::call({"send", app, SAVE_PROC});
+                    tk::call(
+                        {"send", app, tk::list_obj({"qrn_save", target.string(), text}).str()});
+                    return true;
+                } catch (const tk::Error&) {
+                    // Not up yet.
+                }
+            }
+            return false;
+        },
+        15000);
+}
+
 TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
@@ -203,23 +226,7 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
                 _exit(127);
             }
             ASSERT_GT(pid, 0);
-            bool saving = pump_until(
-                [&] {
-                    for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
-                        if (app == me) continue;
-                        try {
-                            if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
-                            tk::call({"send", app, SAVE_PROC});
-                            tk::call({"send", app,
-                                      tk::list_obj({"qrn_save", target.string(), text}).str()});
-                            return true;
-                        } catch (const tk::Error&) {
-                            // Not up yet.
-                        }
-                    }
-                    return false;
-                },
-                15000);
+            bool saving = start_save(me, pid, target, text);
             if (after_ffmpeg) {
                 EXPECT_TRUE(pump_until(ffmpeg_runs, 60000));
             }
@@ -283,23 +290,7 @@ TEST(TextToSpeechProgram, PoliteSignalsDuringAnMp3SaveLeaveNoFfmpegAndNoPart) {
             _exit(127);
         }
         ASSERT_GT(pid, 0);
-        bool saving = pump_until(
-            [&] {
-                for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
-                    if (app == me) continue;
-                    try {
-                        if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
-                        tk::call({"send", app, SAVE_PROC});
-                        tk::call(
-                            {"send", app, tk::list_obj({"qrn_save", target.string(), text}).str()});
-                        return true;
-                    } catch (const tk::Error&) {
-                        // Not up yet.
-                    }
-                }
-                return false;
-            },
-            15000);
+        bool saving = start_save(me, pid, target, text);
         bool converting = saving && pump_until(ffmpeg_runs, 60000);
         kill(pid, converting ? sig : SIGKILL);
         int status = 0;
