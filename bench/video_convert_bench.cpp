@@ -110,9 +110,7 @@ Lateness watch_until_done(const std::function<bool()>& running) {
 // button is enabled again (the last look then includes the completion step).
 Lateness convert_on_page(Page& page) {
     page.tool->page()->btn.call({"invoke"});
-    return watch_until_done([&] {
-        return page.tool->page()->btn.call({"instate", "disabled"}).str() == "1";
-    });
+    return watch_until_done([&] { return page.tool->page()->busy(); });
 }
 
 // The bare command on a thread of its own while the same event loop runs:

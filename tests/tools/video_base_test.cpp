@@ -397,4 +397,66 @@ TEST_F(AudioPage, ASlowFileManagerKeepsTheWindowAnswering) {
     EXPECT_LT(watch.worst_ms(), MAX_PAUSE_MS);
 }
 
+// ---- cancel, and progress in words ----
+
+TEST_F(ReelsPage, CancelStopsFfmpegAtOnceAndKeepsTheEarlierOutput) {
+    auto clip = long_clip(dir);
+    const auto out = dir / "طويل - ريلز.mp4";
+    write_file(out, "an earlier output");
+    choose(clip);
+    for (const std::string how : {"button", "Escape"}) {
+        SCOPED_TRACE(how);
+        tool->page()->btn.call({"invoke"});
+        ASSERT_TRUE(testing_support::pump_until(
+            [&] { return tool->page()->progress() > 0 && !parts_in(dir).empty(); }, 60000));
+        EXPECT_EQ(tool->page()->btn.cget("-text"), vb::CANCEL);
+        EXPECT_EQ(tool->page()->btn.call({"instate", "disabled"}).str(), "0");
+        if (how == "button")
+            tool->page()->btn.call({"invoke"});
+        else
+            tk::call(
+                {"event", "generate", tk::call({"winfo", "toplevel", frame.path()}), "<Escape>"});
+        ASSERT_TRUE(testing_support::pump_until([&] { return !running(); }, 10000));
+        EXPECT_EQ(result(), vb::CANCELLED);
+        EXPECT_EQ(tool->page()->btn.cget("-text"), tools_video::ReelsConverter::button);
+        EXPECT_EQ(bar(), 0);
+        EXPECT_EQ(processes_mentioning(out.filename().string()), 0);
+        EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
+        EXPECT_EQ(testing_support::read_file(out), "an earlier output");
+    }
+    // Escape with nothing running does nothing.
+    tk::call({"event", "generate", tk::call({"winfo", "toplevel", frame.path()}), "<Escape>"});
+    EXPECT_EQ(result(), vb::CANCELLED);
+}
+
+TEST_F(AudioPage, ProgressInWordsRisesAndEndsWithTimeAndSizes) {
+    auto clip = make_clip(dir / "a.mp4", {.seconds = 20});
+    choose(clip);
+    std::vector<std::string> texts;
+    tool->page()->btn.call({"invoke"});
+    ASSERT_TRUE(testing_support::pump_until(
+        [&] {
+            auto t = tool->page()->pace.cget("-text");
+            if (texts.empty() || texts.back() != t) texts.push_back(t);
+            return !running();
+        },
+        120000));
+    ASSERT_EQ(result().rfind(vb::FINISHED, 0), 0u) << result();
+    ASSERT_GE(texts.size(), 2u);
+    int last = -1;
+    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        int pct = std::stoi(texts[i]);
+        EXPECT_GE(pct, last);
+        EXPECT_LE(pct, 100);
+        last = pct;
+    }
+    const auto out = dir / "a - صوت.mp3";
+    EXPECT_EQ(texts.back().rfind("خلص في ", 0), 0u) << texts.back();
+    EXPECT_NE(texts.back().find(" — " + vb::isolated(helpers::human(double(fs::file_size(clip)))) +
+                                " ← " + vb::isolated(helpers::human(double(fs::file_size(out))))),
+              std::string::npos)
+        << texts.back();
+}
+
 }  // namespace

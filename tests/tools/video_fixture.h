@@ -172,13 +172,27 @@ class ToolPage : public ::testing::Test {
         while (!t.empty() && t.back() == '\n') t.pop_back();
         return t;
     }
-    bool running() const { return tool->page()->btn.call({"instate", "disabled"}).str() == "1"; }
+    bool running() const { return tool->page()->busy(); }
     double bar() const { return std::stod(tool->page()->prog.cget("-value")); }
 
+    // The choose button, then the wait for the video's duration.
+    void choose() {
+        tool->page()->choose();
+        settle();
+    }
     // Chooses `p` through the dialog.
     void choose(const fs::path& p) {
         answer(p.string());
         choose();
+    }
+    // The start button, then the wait for a duration it reads first.
+    void start() {
+        tool->page()->start();
+        settle();
+    }
+    // Waits until no duration is being read.
+    void settle() const {
+        EXPECT_TRUE(testing_support::pump_until([&] { return !tool->page()->reading; }, 60000));
     }
     // Presses start and waits for the run to end; the bar's values seen at
     // every step go to `bars`.

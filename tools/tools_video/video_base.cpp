@@ -1,5 +1,6 @@
 // The video tools' shared page: choosing a video, starting a conversion on
 // a worker thread and showing its result.
+#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -55,6 +56,12 @@ struct VideoBase::Page::Run {
     helpers::BgControl control;  // progress, and the stop for FFmpeg
     std::string source, output;  // fixed when the run starts
     bool over = false;           // UI thread: the completion step has run
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    TimeLeft left;  // UI thread
+
+    double elapsed_s() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    }
 };
 
 VideoBase::VideoBase(std::string_view button_text) : button_text_(button_text) {}
@@ -100,14 +107,22 @@ tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
     pg.btn = tk::make(go, "ttk::button",
                       {{"-text", pg.button_text},
                        {"-style", "Accent.TButton"},
-                       {"-command", tk::command(go, on(&Page::start))}});
+                       {"-command", tk::command(go, on(&Page::press))}});
     pg.btn.pack({{"-side", "right"}});
+    pg.pace = tk::make(go, "ttk::label", {{"-text", ""}, {"-style", "Desc.TLabel"}});
+    pg.pace.pack({{"-side", "right"}, {"-padx", 4}});
     pg.prog = tk::make(go, "ttk::progressbar",
                        {{"-orient", "horizontal"}, {"-mode", "determinate"}, {"-maximum", 100}});
     pg.prog.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 8}});
 
     pg.out = helpers::result_box(p, 6);
     pg.secs = 0;
+
+    // Escape anywhere in the window cancels a run, as the button does.
+    tk::bind(tk::call({"winfo", "toplevel", p.path()}), "<Escape>", {}, pg.out,
+             [weak](const std::vector<std::string>&) {
+                 if (auto pg = weak.lock()) pg->cancel();
+             });
 
     // The page going (the window closing) stops a conversion in progress.
     tk::on_destroy(pg.out, on(&Page::stop));
@@ -167,6 +182,19 @@ void VideoBase::Page::choose() {
     read_duration(path, {});
 }
 
+bool VideoBase::Page::busy() const {
+    return (run_ && !run_->over) || btn.call({"instate", "disabled"}).str() == "1";
+}
+
+void VideoBase::Page::press() {
+    if (run_ && !run_->over) return cancel();
+    start();
+}
+
+void VideoBase::Page::cancel() {
+    if (run_ && !run_->over) run_->control.cancel();
+}
+
 void VideoBase::Page::start() {
     if (run_ && !run_->over) return;
     const std::string path = src->get();
@@ -192,11 +220,14 @@ void VideoBase::Page::begin(const std::string& path) {
         return refuse(r.what());
     }
 
-    btn.configure({{"-state", "disabled"}});
+    // The start button turns into the run's cancel button.
+    btn.configure({{"-text", CANCEL}});
     auto run = std::make_shared<Run>();
     run->source = path;
     run->output = job_.output;
     run_ = run;
+    prog.configure({{"-value", 0}});
+    pace.configure({{"-text", progress_text(0, std::nullopt)}});
     show(WORKING);
     const double total = output_secs();
 
@@ -228,15 +259,24 @@ void VideoBase::Page::begin(const std::string& path) {
             if (auto page = weak.lock()) page->finish(*run, o);
         },
         [weak, run] {
-            if (auto page = weak.lock())
-                page->prog.configure({{"-value", run->control.progress.load()}});
+            auto page = weak.lock();
+            if (!page || run->control.cancelled()) return;
+            const double pct = run->control.progress.load();
+            run->left.add(pct, run->elapsed_s());
+            page->prog.configure({{"-value", pct}});
+            page->pace.configure({{"-text", progress_text(pct, run->left.seconds())}});
         });
 }
 
 void VideoBase::Page::finish(Run& run, helpers::Outcome<std::pair<double, double>>& o) {
     run.over = true;
-    btn.configure({{"-state", "normal"}});
+    btn.configure({{"-text", button_text}});
     if (!o.ok()) {
+        pace.configure({{"-text", ""}});
+        if (run.control.cancelled()) {
+            prog.configure({{"-value", 0}});
+            return show(CANCELLED);
+        }
         try {
             std::rethrow_exception(o.error());
         } catch (const Refusal& r) {
@@ -246,6 +286,7 @@ void VideoBase::Page::finish(Run& run, helpers::Outcome<std::pair<double, double
         }
     }
     prog.configure({{"-value", 100}});
+    pace.configure({{"-text", finished_text(run.elapsed_s(), o.value().first, o.value().second)}});
     show(done_text(o.value().first, o.value().second, run.output));
     // The result box already says where the file is when no file manager
     // answers.

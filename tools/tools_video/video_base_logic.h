@@ -17,14 +17,45 @@ inline constexpr std::string_view WORKING = "شغالين... (الفيديوها
 inline constexpr std::string_view FAILED = "حصل خطأ: ";
 inline constexpr std::string_view FINISHED = "خلصنا ✔";
 inline constexpr std::string_view READING = "بنقرا الفيديو...";
+// The start button's text while a run goes: pressing it then (or Escape)
+// stops the run.
+inline constexpr std::string_view CANCEL = "إلغاء";
+inline constexpr std::string_view CANCELLED = "اتلغى التحويل — مفيش ملف جديد اتكتب";
 inline constexpr std::string_view SAME_FILE =
     "الملف الناتج هو نفس الفيديو الأصلي، والتحويل كان هيكتب فوقه — غيّر اسم الملف الناتج أو "
     "امسحه الأول";
 
-// "المدة: {m}:{ss} — الحجم: {human}", whole seconds only, never in hours.
+// "{m}:{ss}" of the whole seconds, never in hours; 0:00 for what is not a
+// positive number.
+std::string clock_text(double secs);
+// "المدة: {m}:{ss} — الحجم: {human}".
 std::string info_text(double secs, double bytes);
-// The three result lines of a finished run.
+// `text` between Unicode's first-strong isolate and its closing mark: a
+// size or a path keeps its own order inside an Arabic line.
+std::string isolated(std::string_view text);
+// The three result lines of a finished run, the sizes isolated.
 std::string done_text(double source_bytes, double output_bytes, const std::string& output);
+
+// Beside the bar while a run goes: "{pct}%", then " — فاضل {m}:{ss}" once
+// the time left is known.
+std::string progress_text(double pct, std::optional<double> left_s);
+// Beside the bar once a run has finished: the time it took and the
+// output's size against the source's.
+std::string finished_text(double took_s, double source_bytes, double output_bytes);
+
+// The time a run has left, from how far it is after how long, smoothed so
+// that the figure does not jump with FFmpeg's uneven pace.
+class TimeLeft {
+  public:
+    // The run has reached `pct` percent `elapsed_s` seconds after it began.
+    void add(double pct, double elapsed_s);
+    // Nothing until the run has gone far enough to tell.
+    std::optional<double> seconds() const { return left_; }
+
+  private:
+    std::optional<double> left_;
+    double at_s_ = 0;  // when `left_` was last worked out
+};
 
 // `src` without its file name's extension (from the last dot of the name;
 // leading dots of the name and dots in folders start none), then " - ",

@@ -34,8 +34,9 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     std::optional<tk::Var> src;  // the source video's path
     tk::Widget info;             // its duration and size
     tk::Widget options;          // the tool's option rows
-    tk::Widget btn;              // the start button
+    tk::Widget btn;              // the start button; the cancel button during a run
     tk::Widget prog;             // the progress bar, 0 to 100
+    tk::Widget pace;             // beside the bar: percentage and time left, then time taken
     tk::Widget out;              // the result box
     double secs = 0;             // the chosen video's duration; 0: none
     // True while the chosen video's duration is being read (a worker asks
@@ -45,6 +46,14 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     // The handlers of the choose and start buttons.
     void choose();
     void start();
+    // The start button's own handler: start, or cancel during a run.
+    void press();
+    // Stops the run in progress as the user asked (the cancel button,
+    // Escape): FFmpeg ends at once and the part file goes.
+    void cancel();
+    // True from the press of start (a duration read first included) until
+    // the run's result is shown.
+    bool busy() const;
     // The latest percentage of the current (or last) conversion.
     double progress() const;
     // The tool's conversion of `source` at the current `secs`; throws Refusal.
