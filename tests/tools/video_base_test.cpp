@@ -459,4 +459,74 @@ TEST_F(AudioPage, ProgressInWordsRisesAndEndsWithTimeAndSizes) {
         << texts.back();
 }
 
+// ---- the info line follows the path field ----
+
+TEST_F(AudioPage, TheInfoLineFollowsATypedOrPastedPath) {
+    auto clip = make_clip(dir / "مكتوب.mp4", {.seconds = 3});
+    auto line = [&] { return tool->page()->info.cget("-text"); };
+    // Typed a letter at a time: read once, when the field rests.
+    const std::string path = clip.string();
+    for (size_t n = 1; n <= path.size(); ++n) tool->page()->src->set(path.substr(0, n));
+    ASSERT_TRUE(
+        testing_support::pump_until([&] { return line().starts_with("المدة: 0:03"); }, 60000))
+        << line();
+    EXPECT_NEAR(tool->page()->secs, 3, 0.1);
+    // A path that names nothing empties it, without an error.
+    tool->page()->src->set((dir / "مش موجود.mp4").string());
+    ASSERT_TRUE(testing_support::pump_until([&] { return line().empty(); }, 60000)) << line();
+    EXPECT_EQ(tool->page()->secs, 0);
+    EXPECT_EQ(result(), "");
+    // Pasted back: read again.
+    tool->page()->src->set(path);
+    ASSERT_TRUE(
+        testing_support::pump_until([&] { return line().starts_with("المدة: 0:03"); }, 60000))
+        << line();
+    EXPECT_NEAR(tool->page()->secs, 3, 0.1);
+}
+
+// ---- where the output goes ----
+
+TEST_F(AudioPage, SaveToWritesWhereTheUserSaysAndTheButtonsFindIt) {
+    start_file_manager();
+    auto clip = make_clip(dir / "a.mp4", {.seconds = 1});
+    fs::create_directories(dir / "مكان تاني");
+    const auto chosen = dir / "مكان تاني" / "صوتي.mp3";
+    std::string suggested;
+    tools_video::set_save_dialog([&](const std::string& s) {
+        suggested = s;
+        return chosen.string();
+    });
+    choose(clip);
+    EXPECT_EQ(tool->page()->open_btn.call({"instate", "disabled"}).str(), "1");
+    tool->page()->save_as.call({"invoke"});
+    tools_video::set_save_dialog({});
+    EXPECT_EQ(suggested, (dir / "a - صوت.mp3").string());
+    EXPECT_EQ(result(), std::string(vb::SAVE_TO) + chosen.string());
+    ASSERT_TRUE(run());
+    EXPECT_EQ(result(), vb::done_text(double(fs::file_size(clip)), double(fs::file_size(chosen)),
+                                      chosen.string()));
+    EXPECT_EQ(probe(chosen).audio_codec, "mp3");
+    EXPECT_FALSE(fs::exists(dir / "a - صوت.mp3"));
+    // Shown once by itself, and again with the button.
+    const std::string uri_end = "/%D8%B5%D9%88%D8%AA%D9%8A.mp3";
+    auto shown = [&] {
+        int n = 0;
+        for (size_t at = 0; (at = file_manager->requests().find(uri_end, at)) != std::string::npos;
+             ++at)
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(testing_support::pump_until([&] { return shown() == 1; }, 20000));
+    EXPECT_EQ(tool->page()->folder_btn.call({"instate", "disabled"}).str(), "0");
+    EXPECT_EQ(tool->page()->open_btn.call({"instate", "disabled"}).str(), "0");
+    tool->page()->folder_btn.call({"invoke"});
+    ASSERT_TRUE(testing_support::pump_until([&] { return shown() == 2; }, 20000));
+
+    // Another source goes back to the tool's own name beside it.
+    auto other = make_clip(dir / "b.mp4", {.seconds = 1});
+    choose(other);
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(fs::exists(dir / "b - صوت.mp3")) << result();
+}
+
 }  // namespace

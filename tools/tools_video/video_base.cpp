@@ -8,6 +8,7 @@
 #include "blocks/run_bg.h"
 #include "blocks/shell.h"
 #include "platform/files.h"
+#include "text/utext.h"
 #include "text/utf8_path.h"
 #include "tk/dialogs.h"
 #include "tools/tools_video.h"
@@ -21,6 +22,24 @@ using namespace video_base;
 
 namespace {
 
+SaveDialog& save_dialog() {
+    static SaveDialog d;
+    return d;
+}
+
+// The system's save dialog, opened on the suggested name and folder.
+std::string system_save_dialog(const std::string& suggested) {
+    const fs::path p = utext::path_from_utf8(suggested);
+    std::string ext = utext::utf8_of(p.extension());
+    helpers::FileTypes types;
+    if (!ext.empty()) types.push_back({ext.substr(1), "*" + ext});
+    types.push_back({"كل الملفات", "*.*"});
+    return tk::get_save_file({{"-initialdir", utext::utf8_of(p.parent_path())},
+                              {"-initialfile", utext::utf8_of(p.filename())},
+                              {"-defaultextension", ext}},
+                             types);
+}
+
 double size_of(const std::string& p) {
     std::error_code ec;
     auto n = fs::file_size(utext::path_from_utf8(p), ec);
@@ -28,6 +47,8 @@ double size_of(const std::string& p) {
 }
 
 }  // namespace
+
+void set_save_dialog(SaveDialog dialog) { save_dialog() = std::move(dialog); }
 
 tk::Widget choice_box(const tk::Widget& row, std::span<const std::string_view> entries, int width,
                       tk::Options extra) {
@@ -88,6 +109,11 @@ tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
         };
     };
     pg.src.emplace(tk::Value(""));
+    // The info line follows whatever comes into the path field.
+    tk::call({"trace", "add", "variable", pg.src->name(), "write",
+              tk::command(p, [weak](const std::vector<std::string>&) {
+                  if (auto pg = weak.lock()) pg->path_changed();
+              })});
 
     auto pick = helpers::row(p, 4);
     tk::make(pick, "ttk::button",
@@ -115,8 +141,25 @@ tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
                        {{"-orient", "horizontal"}, {"-mode", "determinate"}, {"-maximum", 100}});
     pg.prog.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 8}});
 
+    pg.save_as =
+        tk::make(go, "ttk::button",
+                 {{"-text", "حفظ في..."}, {"-command", tk::command(go, on(&Page::choose_output))}});
+    pg.save_as.pack({{"-side", "left"}});
+
     pg.out = helpers::result_box(p, 6);
     pg.secs = 0;
+
+    auto after = helpers::row(p, 4);
+    pg.folder_btn = tk::make(after, "ttk::button",
+                             {{"-text", "وريني مكانه"},
+                              {"-state", "disabled"},
+                              {"-command", tk::command(after, on(&Page::show_output))}});
+    pg.folder_btn.pack({{"-side", "right"}});
+    pg.open_btn = tk::make(after, "ttk::button",
+                           {{"-text", "افتح الملف"},
+                            {"-state", "disabled"},
+                            {"-command", tk::command(after, on(&Page::open_output))}});
+    pg.open_btn.pack({{"-side", "right"}, {"-padx", 6}});
 
     // Escape anywhere in the window cancels a run, as the button does.
     tk::bind(tk::call({"winfo", "toplevel", p.path()}), "<Escape>", {}, pg.out,
@@ -145,17 +188,21 @@ void VideoBase::Page::refuse(std::string_view message) const {
     tk::message_box({{"-icon", "error"}, {"-title", ERROR_TITLE}, {"-message", message}});
 }
 
-void VideoBase::Page::read_duration(const std::string& path, std::function<void(Page&)> then) {
+void VideoBase::Page::read_duration(const std::string& path, std::function<void(Page&)> then,
+                                    bool typed) {
     const unsigned serial = ++reads_;
+    read_path_ = path;
     reading = true;
     secs = 0;
     info.configure({{"-text", READING}});
     std::weak_ptr<Page> weak = weak_from_this();
     helpers::run_bg(
         out,
-        [path] {
+        [path, typed] {
             // The size too: a file on a slow or network disk answers late.
             const fs::path p = utext::path_from_utf8(path);
+            std::error_code ec;
+            if (typed && !fs::is_regular_file(p, ec)) return std::pair{0.0, -1.0};
             return std::pair{ffmpeg::duration(p), size_of(path)};
         },
         [weak, serial, then = std::move(then)](helpers::Outcome<std::pair<double, double>> o) {
@@ -163,6 +210,10 @@ void VideoBase::Page::read_duration(const std::string& path, std::function<void(
             // A newer choice or start reads its own.
             if (!page || serial != page->reads_) return;
             page->reading = false;
+            if (o.ok() && o.value().second < 0) {
+                page->info.configure({{"-text", ""}});
+                return;
+            }
             if (!o.ok()) {
                 if (!page->run_ || page->run_->over) page->btn.configure({{"-state", "normal"}});
                 page->info.configure({{"-text", ""}});
@@ -173,6 +224,28 @@ void VideoBase::Page::read_duration(const std::string& path, std::function<void(
             page->info.configure({{"-text", info_text(o.value().first, o.value().second)}});
             if (then) then(*page);
         });
+}
+
+void VideoBase::Page::path_changed() {
+    // Typing goes a letter at a time; the field is read once it rests.
+    constexpr int REST_MS = 400;
+    std::weak_ptr<Page> weak = weak_from_this();
+    rest_ = tk::Timer(tk::after(out, REST_MS, [weak] {
+        auto page = weak.lock();
+        if (!page) return;
+        const std::string path = page->src->get();
+        // The chosen path is being read already.
+        if (path == page->read_path_) return;
+        if (utext::strip(path).empty()) {
+            ++page->reads_;
+            page->read_path_ = path;
+            page->reading = false;
+            page->secs = 0;
+            page->info.configure({{"-text", ""}});
+            return;
+        }
+        page->read_duration(path, {}, true);
+    }));
 }
 
 void VideoBase::Page::choose() {
@@ -212,12 +285,57 @@ void VideoBase::Page::start() {
     begin(path);
 }
 
+void VideoBase::Page::choose_output() {
+    const std::string path = src->get();
+    std::string suggested;
+    try {
+        suggested = job(path).output;
+    } catch (const Refusal&) {
+        // No name of the tool's own yet (no duration): the source's folder.
+        suggested = path;
+    }
+    if (!chosen_output_.empty() && chosen_for_ == path) suggested = chosen_output_;
+    std::string chosen = save_dialog() ? save_dialog()(suggested) : system_save_dialog(suggested);
+    if (chosen.empty()) return;
+    chosen_output_ = chosen;
+    chosen_for_ = path;
+    show(std::string(SAVE_TO) + chosen);
+}
+
+void VideoBase::Page::open_output() {
+    if (finished_.empty()) return;
+    const fs::path p = utext::path_from_utf8(finished_);
+    std::weak_ptr<Page> weak = weak_from_this();
+    helpers::run_bg(
+        out, [p] { helpers::open_path(p); },
+        [weak](helpers::Outcome<helpers::Done> o) {
+            auto page = weak.lock();
+            if (page && !o.ok()) page->show(std::string(FAILED) + o.message());
+        });
+}
+
+void VideoBase::Page::show_output() {
+    if (finished_.empty()) return;
+    std::weak_ptr<Page> weak = weak_from_this();
+    helpers::show_in_folder_bg(out, utext::path_from_utf8(finished_),
+                               [weak](const std::string& why) {
+                                   if (auto page = weak.lock())
+                                       page->show(std::string(FAILED) + why);
+                               });
+}
+
 void VideoBase::Page::begin(const std::string& path) {
     FfmpegJob job_;
     try {
         job_ = job(path);
     } catch (const Refusal& r) {
         return refuse(r.what());
+    }
+    // "حفظ في..." chose another place for this source's output.
+    if (!chosen_output_.empty() && chosen_for_ == path) {
+        job_.args = writing_to(std::move(job_.args), media_arg(utext::path_from_utf8(job_.output)),
+                               media_arg(utext::path_from_utf8(chosen_output_)));
+        job_.output = chosen_output_;
     }
 
     // The start button turns into the run's cancel button.
@@ -285,13 +403,14 @@ void VideoBase::Page::finish(Run& run, helpers::Outcome<std::pair<double, double
             return show(std::string(FAILED) + o.message());
         }
     }
+    finished_ = media_arg(utext::path_from_utf8(run.output));
+    for (const auto& b : {open_btn, folder_btn}) b.configure({{"-state", "normal"}});
     prog.configure({{"-value", 100}});
     pace.configure({{"-text", finished_text(run.elapsed_s(), o.value().first, o.value().second)}});
     show(done_text(o.value().first, o.value().second, run.output));
     // The result box already says where the file is when no file manager
     // answers.
-    helpers::show_in_folder_bg(out,
-                               utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
+    helpers::show_in_folder_bg(out, utext::path_from_utf8(finished_));
 }
 
 void VideoBase::Page::stop() {

@@ -20,6 +20,8 @@ inline constexpr std::string_view READING = "بنقرا الفيديو...";
 // The start button's text while a run goes: pressing it then (or Escape)
 // stops the run.
 inline constexpr std::string_view CANCEL = "إلغاء";
+// What the result box says once "حفظ في..." chose a path; the path follows.
+inline constexpr std::string_view SAVE_TO = "هيتحفظ في: ";
 inline constexpr std::string_view CANCELLED = "اتلغى التحويل — مفيش ملف جديد اتكتب";
 inline constexpr std::string_view SAME_FILE =
     "الملف الناتج هو نفس الفيديو الأصلي، والتحويل كان هيكتب فوقه — غيّر اسم الملف الناتج أو "

@@ -24,6 +24,12 @@ tk::Widget choice_box(const tk::Widget& row, std::span<const std::string_view> e
 // The index of the box's selected entry; 0 when none is selected.
 std::size_t chosen(const tk::Widget& box, std::size_t count);
 
+// The save dialog of "حفظ في...": given the suggested output path, returns
+// the chosen one, empty when the user cancelled.
+using SaveDialog = std::function<std::string(const std::string& suggested)>;
+// Tests answer for the user; an empty dialog restores the system's own.
+void set_save_dialog(SaveDialog dialog);
+
 // The shared page. Made in base_ui; callbacks hold it weakly.
 struct VideoBase::Page : std::enable_shared_from_this<Page> {
     struct Run;
@@ -38,6 +44,9 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     tk::Widget prog;             // the progress bar, 0 to 100
     tk::Widget pace;             // beside the bar: percentage and time left, then time taken
     tk::Widget out;              // the result box
+    tk::Widget save_as;          // "حفظ في...": another name or folder for the output
+    tk::Widget open_btn;         // after a run: opens the output
+    tk::Widget folder_btn;       // after a run: shows the output in its folder
     double secs = 0;             // the chosen video's duration; 0: none
     // True while the chosen video's duration is being read (a worker asks
     // FFmpeg); `secs` is then not yet the video's.
@@ -54,6 +63,11 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     // True from the press of start (a duration read first included) until
     // the run's result is shown.
     bool busy() const;
+    // "حفظ في...": the next run of this source writes where the user says.
+    void choose_output();
+    // The last finished output: opened, or shown in its folder.
+    void open_output();
+    void show_output();
     // The latest percentage of the current (or last) conversion.
     double progress() const;
     // The tool's conversion of `source` at the current `secs`; throws Refusal.
@@ -67,12 +81,23 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     void show(std::string_view text) const;
     void refuse(std::string_view message) const;
     // Reads the duration of `path` on a worker, then runs `then` (UI
-    // thread, page alive) unless a newer read began meanwhile.
-    void read_duration(const std::string& path, std::function<void(Page&)> then);
+    // thread, page alive) unless a newer read began meanwhile. A `typed`
+    // path that names no file only empties the info line.
+    void read_duration(const std::string& path, std::function<void(Page&)> then,
+                       bool typed = false);
+    // The path field changed (typed, pasted or chosen): once it rests, the
+    // info line follows it.
+    void path_changed();
     void begin(const std::string& path);
     void finish(Run& run, helpers::Outcome<std::pair<double, double>>& o);
 
-    unsigned reads_ = 0;  // numbers the duration reads; only the last one counts
+    unsigned reads_ = 0;     // numbers the duration reads; only the last one counts
+    std::string read_path_;  // the path of the last duration read
+    // The output the user chose with "حفظ في...", for the source
+    // `chosen_for_`; empty: the tool's own name beside the source.
+    std::string chosen_output_, chosen_for_;
+    std::string finished_;  // the last finished run's output
+    tk::Timer rest_;        // waits for the path field to rest
     std::shared_ptr<Run> run_;
 };
 
