@@ -8,6 +8,7 @@
 
 #include "blocks/helpers.h"
 #include "blocks/run_bg.h"
+#include "tests/support/tick_watch.h"
 #include "tests/tools/video_fixture.h"
 #include "tools/tools_video/video_base_logic.h"
 
@@ -324,34 +325,9 @@ TYPED_TEST(SameFile, AnOutputNameThatLeadsToTheSourceIsRefused) {
 
 // ---- the window never stalls on slow work ----
 
-// The longest pause between the ticks of a 20 ms UI timer while `pump`
-// runs.
-class TickWatch {
-  public:
-    TickWatch() { tick(); }
-    ~TickWatch() { *on_ = false; }
-    double worst_ms() const { return *worst_; }
-
-  private:
-    void tick() {
-        auto now = std::chrono::steady_clock::now();
-        if (last_)
-            *worst_ =
-                std::max(*worst_, std::chrono::duration<double, std::milli>(now - *last_).count());
-        last_ = now;
-        tk::after(20, [this, on = on_] {
-            if (*on) tick();
-        });
-    }
-    std::shared_ptr<bool> on_ = std::make_shared<bool>(true);
-    std::shared_ptr<double> worst_ = std::make_shared<double>(0);
-    std::optional<std::chrono::steady_clock::time_point> last_;
-};
-
-// How long the slow stand-ins take to answer, and the pause the page may
-// show at most meanwhile (a busy machine's scheduling, far from the delay).
-constexpr double SLOW_ANSWER_S = 3;
-constexpr double MAX_PAUSE_MS = 1000;
+using testing_support::MAX_PAUSE_MS;
+using testing_support::SLOW_ANSWER_S;
+using testing_support::TickWatch;
 
 TEST_F(AudioPage, ReadingASlowVideoKeepsTheWindowAnswering) {
     auto clip = make_clip(dir / "a.mp4", {.seconds = 2});
