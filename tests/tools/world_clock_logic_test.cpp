@@ -1,8 +1,8 @@
-#include "tools/tools_daily2/world_clock_logic.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include "tools/tools_daily2/world_clock_logic.h"
 
 using namespace tools_daily2::world_clock;
 using namespace std::chrono;
@@ -50,7 +50,7 @@ TEST(WorldClockLogic, NoonAndMidnightOnTheTwelveHourClock) {
         std::string time;
     };
     const Case cases[] = {
-        {12, 5, "12:05 م"}, {0, 5, "12:05 ص"},   {11, 59, "11:59 ص"},
+        {12, 5, "12:05 م"}, {0, 5, "12:05 ص"},  {11, 59, "11:59 ص"},
         {13, 0, "01:00 م"}, {23, 59, "11:59 م"},
     };
     for (const auto& c : cases) {

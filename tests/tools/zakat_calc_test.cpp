@@ -42,9 +42,8 @@ class ZakatPage : public ::testing::Test {
 };
 
 TEST_F(ZakatPage, StartsWithTheInitialValuesWorkedOut) {
-    EXPECT_EQ(result(),
-              "صافي المال: 0 جنيه\nأقل من النصاب (297,500 جنيه = 85 جرام ذهب) — "
-              "مفيش زكاة واجبة.");
+    EXPECT_EQ(result(), "صافي المال: 0 جنيه\nأقل من النصاب (297,500 جنيه = 85 جرام ذهب) — "
+                        "مفيش زكاة واجبة.");
     EXPECT_EQ(colour(), shown("#6b7280"));
 }
 
@@ -86,9 +85,8 @@ TEST_F(ZakatPage, TypingInTheEntries) {
     es[5].call({"insert", "end", "1"});
     es[0].call({"delete", 0, "end"});
     for (const char* k : {"3", "3", "3"}) es[0].call({"insert", "end", k});
-    EXPECT_EQ(result(),
-              "صافي المال الزكوي: 333 جنيه\nالزكاة الواجبة (2.5%): 8.33 جنيه\n"
-              "(بشرط مرّ عليه عام هجري كامل. النصاب = 85 جنيه)");
+    EXPECT_EQ(result(), "صافي المال الزكوي: 333 جنيه\nالزكاة الواجبة (2.5%): 8.33 جنيه\n"
+                        "(بشرط مرّ عليه عام هجري كامل. النصاب = 85 جنيه)");
     EXPECT_EQ(es[0].cget("-width"), "14");
     EXPECT_EQ(es[5].cget("-width"), "8");
 }
@@ -97,9 +95,8 @@ TEST_F(ZakatPage, TypingInTheEntries) {
 TEST(ZakatWindow, ResultFitsTheWindow) {
     testing_support::start_tk();
     standalone::ToolWindow w(standalone::tool_class<ZakatCalc>());
-    ASSERT_TRUE(testing_support::pump_until([] {
-        return tk::call({"winfo", "ismapped", "."}) == "1";
-    }));
+    ASSERT_TRUE(testing_support::pump_until(
+        [] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
     tk::update();
     tk::Widget result;
     for (const auto& c : w.content().children())
