@@ -117,6 +117,9 @@ inline std::vector<std::string> parts_in(const fs::path& dir) {
     }
     return r;
 }
+inline std::vector<std::string> parts_in(const testing_support::ScratchDir& dir) {
+    return parts_in(dir.path());
+}
 
 // A tool of class T built into a frame of the main window. Tk's message
 // box and open-file dialog are replaced: the box records its title and

@@ -12,10 +12,13 @@ void AudioExtract::build(const tk::Widget& p) {
     helpers::header(p, name, description);
     auto o = std::make_shared<Options>();
     options_ = o;
-    auto rows = base_ui(p, {.job = [o](const std::string& source, double) {
+    auto rows =
+        base_ui(p, {.job =
+                        [o](const std::string& source, double) {
                             const auto& all = audio_extract::QUALITIES;
                             return audio_extract::args(source, all[chosen(o->q, all.size())]);
-                        }});
+                        },
+                    .output_secs = {}});
 
     auto r = helpers::row(rows);
     tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});

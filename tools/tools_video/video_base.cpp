@@ -97,22 +97,22 @@ std::string VideoBase::out_path(const std::string& src, std::string_view suffix,
 }
 
 tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
-    auto page = std::make_shared<Page>();
-    page_ = page;
-    Page& pg = *page;
+    auto made = std::make_shared<Page>();
+    page_ = made;
+    Page& pg = *made;
     pg.button_text = button_text_;
     pg.conversion = std::move(conversion);
-    std::weak_ptr<Page> weak = page;
+    std::weak_ptr<Page> weak = made;
     auto on = [weak](void (Page::*op)()) {
         return [weak, op] {
-            if (auto pg = weak.lock()) ((*pg).*op)();
+            if (auto page = weak.lock()) ((*page).*op)();
         };
     };
     pg.src.emplace(tk::Value(""));
     // The info line follows whatever comes into the path field.
     tk::call({"trace", "add", "variable", pg.src->name(), "write",
               tk::command(p, [weak](const std::vector<std::string>&) {
-                  if (auto pg = weak.lock()) pg->path_changed();
+                  if (auto page = weak.lock()) page->path_changed();
               })});
 
     auto pick = helpers::row(p, 4);
@@ -164,7 +164,7 @@ tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
     // Escape anywhere in the window cancels a run, as the button does.
     tk::bind(tk::call({"winfo", "toplevel", p.path()}), "<Escape>", {}, pg.out,
              [weak](const std::vector<std::string>&) {
-                 if (auto pg = weak.lock()) pg->cancel();
+                 if (auto page = weak.lock()) page->cancel();
              });
 
     // The page going (the window closing) stops a conversion in progress.

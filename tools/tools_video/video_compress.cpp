@@ -13,12 +13,14 @@ void VideoCompress::build(const tk::Widget& p) {
     helpers::header(p, name, description);
     auto o = std::make_shared<Options>();
     options_ = o;
-    auto rows =
-        base_ui(p, {.job = [o](const std::string& source, double secs) {
+    auto rows = base_ui(
+        p, {.job =
+                [o](const std::string& source, double secs) {
                     auto limit = compress::RES[chosen(o->res, compress::RES.size())];
                     return compress::args(source, helpers::num(*o->target, compress::DEFAULT_MB),
                                           secs, limit);
-                }});
+                },
+            .output_secs = {}});
     o->target.emplace(tk::Value("16"));
 
     auto r = helpers::row(rows);

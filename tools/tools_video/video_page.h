@@ -76,6 +76,9 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     double output_secs() const;
     // Stops a conversion still running; its worker removes the part file.
     void stop();
+    // The path field changed (typed, pasted or chosen): once it rests, the
+    // info line follows it.
+    void path_changed();
 
   private:
     void show(std::string_view text) const;
@@ -85,9 +88,7 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     // path that names no file only empties the info line.
     void read_duration(const std::string& path, std::function<void(Page&)> then,
                        bool typed = false);
-    // The path field changed (typed, pasted or chosen): once it rests, the
-    // info line follows it.
-    void path_changed();
+
     void begin(const std::string& path);
     void finish(Run& run, helpers::Outcome<std::pair<double, double>>& o);
 
