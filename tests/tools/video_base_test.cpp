@@ -375,6 +375,13 @@ TEST_F(AudioPage, ASlowFileManagerKeepsTheWindowAnswering) {
 
 // ---- cancel, and progress in words ----
 
+// Escape as the keyboard gives it: to the widget that has the focus.
+void press_escape() {
+    tk::call({"focus", "-force", "."});
+    tk::update();
+    tk::call({"event", "generate", tk::call({"focus"}), "<Escape>", "-when", "now"});
+}
+
 TEST_F(ReelsPage, CancelStopsFfmpegAtOnceAndKeepsTheEarlierOutput) {
     auto clip = long_clip(dir);
     const auto out = dir / "طويل - ريلز.mp4";
@@ -390,8 +397,7 @@ TEST_F(ReelsPage, CancelStopsFfmpegAtOnceAndKeepsTheEarlierOutput) {
         if (how == "button")
             tool->page()->btn.call({"invoke"});
         else
-            tk::call(
-                {"event", "generate", tk::call({"winfo", "toplevel", frame.path()}), "<Escape>"});
+            press_escape();
         ASSERT_TRUE(testing_support::pump_until([&] { return !running(); }, 10000));
         EXPECT_EQ(result(), vb::CANCELLED);
         EXPECT_EQ(tool->page()->btn.cget("-text"), tools_video::ReelsConverter::button);
@@ -401,7 +407,7 @@ TEST_F(ReelsPage, CancelStopsFfmpegAtOnceAndKeepsTheEarlierOutput) {
         EXPECT_EQ(testing_support::read_file(out), "an earlier output");
     }
     // Escape with nothing running does nothing.
-    tk::call({"event", "generate", tk::call({"winfo", "toplevel", frame.path()}), "<Escape>"});
+    press_escape();
     EXPECT_EQ(result(), vb::CANCELLED);
 }
 

@@ -68,7 +68,7 @@ std::string title_of(std::string_view name) {
 }
 
 // Types the source into the program's entry and presses its start button
-// (the button beside the progress bar).
+// (the accented button beside the progress bar).
 void start_conversion(const Remote& r, const fs::path& source) {
     auto entries = r.all("TEntry");
     ASSERT_FALSE(entries.empty());
@@ -77,7 +77,8 @@ void start_conversion(const Remote& r, const fs::path& source) {
     auto bars = r.all("TProgressbar");
     ASSERT_EQ(bars.size(), 1u);
     for (const auto& w : r.all("TButton"))
-        if (r.send({"winfo", "parent", w}) == r.send({"winfo", "parent", bars[0]}))
+        if (r.send({"winfo", "parent", w}) == r.send({"winfo", "parent", bars[0]}) &&
+            r.send({w, "cget", "-style"}) == "Accent.TButton")
             r.send({w, "invoke"});
 }
 
