@@ -24,6 +24,9 @@ std::string human(double bytes);
 double num(const tk::Var& var, double def = 0.0);
 // The same rule on a text (what `num` does after reading the variable).
 std::optional<double> parse_number(std::string_view text);
+// True when the text holds nothing to read a number from: only white space,
+// invisible marks and thousands separators (a field left empty).
+bool blank_number(std::string_view text);
 // Money with "," between groups of three; at most two decimals, trailing
 // zeros dropped.
 std::string money(double value);

@@ -1,5 +1,6 @@
 #include "host/standalone.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +56,18 @@ class SessionEnd : public tk::OptionFilter {
     void root_created(const tk::Widget&) override { close_on_session_end(); }
 };
 
+// Set once an end request has come: Tk going away under start-up code is
+// then the end asked for, not a failure.
+std::atomic<bool> g_end_requested{false};
+
 void catch_end_requests() {
     static bool filter_added = false;
     if (!std::exchange(filter_added, true)) tk::add_filter(std::make_shared<SessionEnd>());
     try {
-        platform::catch_end_requests([] { tk::post(close_main_window); });
+        platform::catch_end_requests([] {
+            g_end_requested = true;
+            tk::post(close_main_window);
+        });
     } catch (const std::system_error&) {
         // Requests keep the system's default: the process ends at once.
     }
@@ -98,6 +106,8 @@ int run(const ToolClass& T, int argc, char** argv) {
             try {
                 T.background();
             } catch (const tk::Error& e) {
+                // Closed by an end request while it was starting.
+                if (g_end_requested) return ended(0);
                 // A copy started at sign-in before a display exists has no
                 // window to say this in.
                 std::fprintf(stderr, "%s\n", e.what());
@@ -118,6 +128,8 @@ int run(const ToolClass& T, int argc, char** argv) {
     try {
         window.emplace(T);
     } catch (const tk::Error& e) {
+        // Closed by an end request while it was being built.
+        if (g_end_requested) return ended(0);
         // Tk could not start (no display): there is no window to show the
         // message in.
         std::fprintf(stderr, "%s\n", e.what());
