@@ -9,16 +9,19 @@ AudioExtract::AudioExtract() : VideoBase(button) {}
 
 void AudioExtract::build(const tk::Widget& p) {
     helpers::header(p, name, description);
-    base_ui(p);
+    auto o = std::make_shared<Options>();
+    options_ = o;
+    auto rows =
+        base_ui(p, {.job =
+                        [o](const std::string& source, double) {
+                            const auto& all = audio_extract::QUALITIES;
+                            return audio_extract::args(source, all[helpers::chosen_index(o->q, all.size()).value_or(0)]);
+                        },
+                    .output_secs = {}});
 
-    auto r = helpers::row(options);
+    auto r = helpers::row(rows);
     tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});
-    q = helpers::drop_down(r, audio_extract::QUALITIES, 7);
-}
-
-FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
-    const auto& all = audio_extract::QUALITIES;
-    return audio_extract::args(source, all[helpers::chosen_index(q, all.size()).value_or(0)]);
+    o->q = helpers::drop_down(r, audio_extract::QUALITIES, 7);
 }
 
 }  // namespace tools_video
