@@ -93,7 +93,7 @@ TEST(FfmpegText, FailureProblemFromFfmpegsOwnLines) {
         {"", Problem::other},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tools_video::failure_problem(c.text), c.problem) << c.text;
+        EXPECT_EQ(ffmpeg::failure_problem(c.text), c.problem) << c.text;
 }
 
 TEST(Ffmpeg, LocatesTheExecutable) {

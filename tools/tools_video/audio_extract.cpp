@@ -2,6 +2,7 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/audio_extract_logic.h"
+#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 

@@ -14,6 +14,7 @@
 #include "tk/dialogs.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_base_logic.h"
+#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -47,6 +48,8 @@ double size_of(const std::string& p) {
 }
 
 }  // namespace
+
+void set_save_dialog(SaveDialog dialog) { save_dialog() = std::move(dialog); }
 
 // One conversion, shared by the page and its worker.
 struct VideoBase::Page::Run {

@@ -3,6 +3,7 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_compress_logic.h"
+#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
