@@ -175,12 +175,12 @@ TEST_F(ReelsPage, ClosingTheWindowStopsFfmpegAndRemovesThePartFile) {
     const std::string output = "طويل - ريلز.mp4";
     ASSERT_TRUE(testing_support::pump_until(
         [&] { return tool->page()->progress() > 0 && !parts_in(dir).empty(); }, 60000));
-    ASSERT_EQ(processes_mentioning(output), 1);
+    ASSERT_EQ(processes_mentioning(dir.path().string()), 1);
     EXPECT_FALSE(fs::exists(dir / output));  // FFmpeg writes the part only
     tk::Widget::root().destroy();
     // What the program waits for before it ends.
     EXPECT_TRUE(helpers::wait_exit_holds(std::chrono::seconds(10)));
-    EXPECT_EQ(processes_mentioning(output), 0);
+    EXPECT_EQ(processes_mentioning(dir.path().string()), 0);
     EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir / output));
     EXPECT_TRUE(fs::exists(clip));
@@ -197,7 +197,7 @@ TEST_F(ReelsPage, DroppingTheToolStopsFfmpegButKeepsAFinishedOutput) {
     // widgets are destroyed after it.
     tool.reset();
     EXPECT_TRUE(helpers::wait_exit_holds(std::chrono::seconds(10)));
-    EXPECT_EQ(processes_mentioning(output.filename().string()), 0);
+    EXPECT_EQ(processes_mentioning(dir.path().string()), 0);
     EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(output));
 
@@ -410,7 +410,7 @@ TEST_F(ReelsPage, CancelStopsFfmpegAtOnceAndKeepsTheEarlierOutput) {
         EXPECT_EQ(result(), vb::CANCELLED);
         EXPECT_EQ(tool->page()->btn.cget("-text"), tools_video::ReelsConverter::button);
         EXPECT_EQ(bar(), 0);
-        EXPECT_EQ(processes_mentioning(out.filename().string()), 0);
+        EXPECT_EQ(processes_mentioning(dir.path().string()), 0);
         EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
         EXPECT_EQ(testing_support::read_file(out), "an earlier output");
     }

@@ -97,7 +97,8 @@ inline Probe probe(const fs::path& p) {
     return r;
 }
 
-// FFmpeg processes whose command line mentions `text`.
+// FFmpeg processes whose command line holds `text`; tests name their own
+// scratch folder, since other tests convert files of the same names at once.
 inline int processes_mentioning(const std::string& text) {
     int n = 0;
     for (const auto& e : fs::directory_iterator("/proc")) {

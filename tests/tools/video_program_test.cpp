@@ -131,12 +131,12 @@ TEST_F(VideoProgram, ClosingTheWindowMidRunLeavesNoFfmpegAndNoPartialFile) {
     auto out = dir / "طويل - ريلز.mp4";
     ASSERT_TRUE(testing_support::pump_until(
         [&] {
-            return !parts_in(dir).empty() && processes_mentioning(out.filename().string()) == 1;
+            return !parts_in(dir).empty() && processes_mentioning(dir.path().string()) == 1;
         },
         60000));
     ASSERT_TRUE(x11_probe::send_close(*w));
     EXPECT_EQ(p.wait_exit(10s), std::optional<int>(0));
-    EXPECT_EQ(processes_mentioning(out.filename().string()), 0);
+    EXPECT_EQ(processes_mentioning(dir.path().string()), 0);
     EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(out));
 }
@@ -165,12 +165,12 @@ TEST_F(VideoProgram, PoliteSignalsEndAConversionAsClosingDoes) {
         // FFmpeg writes its part file, never the output's own name.
         ASSERT_TRUE(testing_support::pump_until(
             [&] {
-                return processes_mentioning(out.filename().string()) == 1 && !parts_in(dir).empty();
+                return processes_mentioning(dir.path().string()) == 1 && !parts_in(dir).empty();
             },
             60000));
         ASSERT_EQ(::kill(p.pid(), sig), 0);
         EXPECT_EQ(p.wait_exit(10s), std::optional<int>(0));
-        EXPECT_EQ(processes_mentioning(out.filename().string()), 0);
+        EXPECT_EQ(processes_mentioning(dir.path().string()), 0);
         EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
         EXPECT_EQ(testing_support::read_file(out), earlier);
         EXPECT_TRUE(fs::exists(clip));
