@@ -36,6 +36,23 @@ struct FfmpegJob {
     bool operator==(const FfmpegJob&) const = default;
 };
 
+// What a conversion finished with, for the result box.
+struct Converted {
+    std::string output;    // the file written
+    std::string headline;  // the first line when not the plain success line
+    std::string note;      // a last line, when there is something to add
+};
+
+// A conversion as it runs on the worker thread: everything it needs is
+// held by value, so the page may go while it runs. It reports progress
+// through `progress`, passes `stop` to every FFmpeg run, and removes what
+// it wrote when it is stopped or fails.
+struct ConvertRun {
+    FfmpegStop& stop;
+    std::function<void(double)> progress;
+};
+using Conversion = std::function<Converted(ConvertRun&)>;
+
 // Settings a tool will not convert with; the message is for the user.
 class Refusal : public std::invalid_argument {
   public:
@@ -63,6 +80,13 @@ class VideoBase {
     virtual double effective_secs() const;
     // The tool's conversion of `source`; throws Refusal.
     virtual FfmpegJob ffmpeg_args(const std::string& source) const = 0;
+    // Asks the user about settings that may not be what they want (UI
+    // thread); false: do not convert.
+    virtual bool confirm(const std::string& source);
+    // The work of one run on the worker thread; by default `job` as one
+    // FFmpeg run measured against `total` seconds.
+    virtual Conversion conversion(const std::string& source, const FfmpegJob& job,
+                                  double total) const;
     // `src` without its file name's extension, " - ", `suffix`, `ext`.
     static std::string out_path(const std::string& src, std::string_view suffix,
                                 std::string_view ext);
@@ -82,7 +106,9 @@ class VideoBase {
     struct Run;
     void show(std::string_view text) const;
     void refuse(std::string_view message) const;
-    void finish(const Run& run, const std::string& source, const std::optional<std::string>& error);
+    // `done` is the finished conversion, or null when it failed with `error`.
+    void finish(const Run& run, const std::string& source, const Converted* done,
+                const std::string& error);
     // Stops a conversion still running and waits for its clean-up.
     void stop_run();
 
@@ -126,12 +152,20 @@ class VideoCompress : public VideoBase {
     VideoCompress();
     void build(const tk::Widget& p);
     FfmpegJob ffmpeg_args(const std::string& source) const override;
+    // A source already no larger than the wanted size is converted only
+    // when the user says so.
+    bool confirm(const std::string& source) override;
+    // Converts, then once more at a lower rate when the file came out over
+    // the wanted size.
+    Conversion conversion(const std::string& source, const FfmpegJob& job,
+                          double total) const override;
 
     std::optional<tk::Var> target;  // wanted size in megabytes
     tk::Widget res;                 // index into compress::RES
 };
 
-// Writes the sound of a video to an MP3 file.
+// Writes the sound of a video to an MP3 file, or copies it untouched into
+// the file type that fits it.
 class AudioExtract : public VideoBase {
   public:
     static constexpr std::string_view product_id = "AudioExtract";
@@ -145,6 +179,10 @@ class AudioExtract : public VideoBase {
     AudioExtract();
     void build(const tk::Widget& p);
     FfmpegJob ffmpeg_args(const std::string& source) const override;
+    // Looks at the source's sound first: none stops the run with a message,
+    // and a copy goes into the file type of its codec.
+    Conversion conversion(const std::string& source, const FfmpegJob& job,
+                          double total) const override;
 
     tk::Widget q;  // index into audio_extract::QUALITIES
 };

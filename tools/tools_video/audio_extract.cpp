@@ -19,7 +19,20 @@ void AudioExtract::build(const tk::Widget& p) {
 
 FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
     const auto& all = audio_extract::QUALITIES;
-    return audio_extract::args(source, all[chosen(q, all.size())]);
+    auto quality = all[chosen(q, all.size())];
+    // A copy's file type is known once the worker has looked at the sound;
+    // until then the job is the MP3 that a sound without a file of its own
+    // becomes.
+    if (quality == audio_extract::ORIGINAL) quality = audio_extract::highest_rate();
+    return audio_extract::args(source, quality);
+}
+
+Conversion AudioExtract::conversion(const std::string& source, const FfmpegJob&,
+                                    double total) const {
+    const auto& all = audio_extract::QUALITIES;
+    return [source, quality = all[chosen(q, all.size())], total](ConvertRun& r) {
+        return audio_extract::extract(source, quality, total, r);
+    };
 }
 
 }  // namespace tools_video

@@ -93,6 +93,15 @@ std::string VideoBase::out_path(const std::string& src, std::string_view suffix,
 
 double VideoBase::effective_secs() const { return secs; }
 
+bool VideoBase::confirm(const std::string&) { return true; }
+
+Conversion VideoBase::conversion(const std::string&, const FfmpegJob& job, double total) const {
+    return [args = job.args, output = job.output, total](ConvertRun& r) {
+        run_ffmpeg(args, total, r.progress, r.stop);
+        return Converted{output, {}, {}};
+    };
+}
+
 double VideoBase::progress() const { return run_ ? run_->control.progress.load() : 0.0; }
 
 void VideoBase::base_ui(const tk::Widget& p) {
@@ -176,6 +185,7 @@ void VideoBase::start() {
     } catch (const Refusal& r) {
         return refuse(r.what());
     }
+    if (!confirm(path)) return;
 
     btn.configure({{"-state", "disabled"}});
     auto run = std::make_shared<Run>();
@@ -188,16 +198,16 @@ void VideoBase::start() {
     std::weak_ptr<bool> alive = alive_;
     helpers::run_bg(
         out,
-        [run, args = std::move(job.args), total] {
+        [run, work = conversion(path, job, total)] {
             struct Ender {
                 Run& r;
                 ~Ender() { r.end(); }
             } ender{*run};
             auto stop = std::make_shared<FfmpegStop>();
             auto hook = run->control.on_cancel([stop] { stop->stop(); });
+            ConvertRun r{*stop, [&run](double p) { run->control.progress.store(p); }};
             try {
-                run_ffmpeg(
-                    args, total, [&run](double p) { run->control.progress.store(p); }, *stop);
+                return work(r);
             } catch (...) {
                 if (run->control.cancelled())
                     remove_partial(
@@ -206,25 +216,27 @@ void VideoBase::start() {
                 throw;
             }
         },
-        [this, alive, run, path](helpers::Outcome<helpers::Done> o) {
+        [this, alive, run, path](helpers::Outcome<Converted> o) {
             if (!alive.lock()) return;
-            finish(*run, path, o.ok() ? std::nullopt : std::optional<std::string>(o.message()));
+            if (!o.ok()) return finish(*run, path, nullptr, o.message());
+            finish(*run, path, &o.value(), {});
         },
         [this, alive, run] {
             if (alive.lock()) prog.configure({{"-value", run->control.progress.load()}});
         });
 }
 
-void VideoBase::finish(const Run& run, const std::string& source,
-                       const std::optional<std::string>& error) {
+void VideoBase::finish(const Run&, const std::string& source, const Converted* done,
+                       const std::string& error) {
     btn.configure({{"-state", "normal"}});
-    if (error) return show(std::string(FAILED) + *error);
+    if (!done) return show(std::string(FAILED) + error);
     prog.configure({{"-value", 100}});
-    show(done_text(size_of(source), size_of(media_arg(utext::path_from_utf8(run.output))),
-                   run.output));
+    const std::string written = media_arg(utext::path_from_utf8(done->output));
+    show(done_text(size_of(source), size_of(written), done->output,
+                   done->headline.empty() ? FINISHED : std::string_view(done->headline),
+                   done->note));
     try {
-        helpers::show_in_folder(
-            utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output))));
+        helpers::show_in_folder(utext::path_from_utf8(written));
     } catch (const std::exception&) {
         // The result box already says where the file is.
     }

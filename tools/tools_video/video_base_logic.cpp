@@ -31,9 +31,16 @@ std::string info_text(double secs, double bytes) {
     return "المدة: " + std::to_string(whole / 60) + ":" + s + " — الحجم: " + helpers::human(bytes);
 }
 
-std::string done_text(double source_bytes, double output_bytes, const std::string& output) {
-    return std::string(FINISHED) + "\nالحجم: " + helpers::human(source_bytes) + " ← " +
-           helpers::human(output_bytes) + "\n" + output;
+std::string done_text(double source_bytes, double output_bytes, const std::string& output,
+                      std::string_view headline, std::string_view note) {
+    std::string t = std::string(headline) + "\nالحجم: " + helpers::human(source_bytes) + " ← " +
+                    helpers::human(output_bytes) + "\n" + output;
+    if (!note.empty()) t += "\n" + std::string(note);
+    return t;
+}
+
+std::string isolated(std::string_view text) {
+    return "\u2068" + std::string(text) + "\u2069";  // first strong isolate ... pop
 }
 
 std::string out_path(const std::string& src, std::string_view suffix, std::string_view ext) {

@@ -19,8 +19,14 @@ inline constexpr std::string_view FINISHED = "خلصنا ✔";
 
 // "المدة: {m}:{ss} — الحجم: {human}", whole seconds only, never in hours.
 std::string info_text(double secs, double bytes);
-// The three result lines of a finished run.
-std::string done_text(double source_bytes, double output_bytes, const std::string& output);
+// The result lines of a finished run: `headline`, the sizes, the output and
+// `note` when there is one.
+std::string done_text(double source_bytes, double output_bytes, const std::string& output,
+                      std::string_view headline = FINISHED, std::string_view note = {});
+
+// `text` as an isolated part of a sentence (a size, a name in Latin
+// letters): it reads in its own order whatever surrounds it.
+std::string isolated(std::string_view text);
 
 // `src` without its file name's extension (from the last dot of the name;
 // leading dots of the name and dots in folders start none), then " - ",

@@ -1,0 +1,44 @@
+// The audio extractor's run on the worker thread: the source's sound is
+// looked at before FFmpeg converts anything.
+#include <filesystem>
+
+#include "platform/files.h"
+#include "text/utf8_path.h"
+#include "tools/tools_video/audio_extract_logic.h"
+#include "tools/tools_video/video_base_logic.h"
+
+namespace tools_video::audio_extract {
+
+namespace fs = std::filesystem;
+
+Converted extract(const std::string& src, std::string_view quality, double total, ConvertRun& run) {
+    const MediaInfo info = probe(utext::path_from_utf8(src));
+    if (info.audio_codecs.empty()) throw FfmpegError(std::string(NO_SOUND));
+
+    std::string_view ext = ".mp3", rate = quality;
+    Converted done;
+    if (quality == ORIGINAL) {
+        const std::string& codec = info.audio_codecs.front();
+        if (auto fits = copy_extension(codec)) {
+            ext = *fits;
+            rate = {};
+        } else {
+            rate = highest_rate();
+            done.note = re_encoded_note(codec);
+        }
+    }
+    done.output = video_base::out_path(src, SUFFIX, ext);
+
+    const fs::path target = utext::path_from_utf8(media_arg(utext::path_from_utf8(done.output)));
+    platform::remove_stale_parts(target);
+    // The part file ends in the output's own extension: FFmpeg picks the
+    // file type by it.
+    platform::PartFile part(target, ext);
+    const std::string into = utext::utf8_of(part.path());
+    run_ffmpeg(rate.empty() ? copy_args(src, into) : mp3_args(src, into, rate), total, run.progress,
+               run.stop);
+    part.commit();
+    return done;
+}
+
+}  // namespace tools_video::audio_extract
