@@ -77,7 +77,7 @@ TEST_F(ExtractCopy, TheSoundIsCopiedUntouchedIntoTheFileTypeOfItsCodec) {
         EXPECT_FALSE(fs::exists(vb::out_path(clip.string(), "صوت", ".mp3")) &&
                      std::string_view(c.ext) != ".mp3");
     }
-    for (const auto& name : testing_support::names_in(dir))
+    for (const auto& name : testing_support::names_in(dir.path()))
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     EXPECT_NE(file_manager->requests().find(".opus"), std::string::npos)
         << file_manager->requests();
@@ -105,7 +105,7 @@ TEST_F(ExtractCopy, AVideoWithoutSoundIsToldSoAndNothingIsWritten) {
         select(tool->q, q);
         ASSERT_TRUE(run());
         EXPECT_EQ(result(), std::string(vb::FAILED) + std::string(ae::NO_SOUND));
-        EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"صامت.mp4"});
+        EXPECT_EQ(testing_support::names_in(dir.path()), std::vector<std::string>{"صامت.mp4"});
         EXPECT_TRUE(boxes().empty());
     }
 }

@@ -34,6 +34,9 @@ inline const Case CASES[] = {
     {"NoSound10s1MB", {320, 240, 25, 10, 0, false}, 1},
     {"Surround10s3MB", {320, 240, 25, 10, 6, false}, 3},
     {"Long2min5MB", {160, 120, 10, 120, 2, false}, 5},
+    // Too short for the encoder's rate control to settle: the first pass
+    // comes out some 18 % over, the second under.
+    {"Short2s1MB", {1280, 720, 30, 2, 1, false}, 1},
     // A source smaller than the wanted size.
     {"Cfr10s25MB", {320, 240, 25, 10, 1, false}, 25},
 };

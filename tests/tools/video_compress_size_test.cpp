@@ -60,7 +60,7 @@ TEST_P(CompressSize, NeverOverTheWantedSize) {
     EXPECT_EQ(result(),
               vb::done_text(source, bytes, out.string(), head.empty() ? vb::FINISHED : head));
     EXPECT_EQ(bytes > source, result().starts_with("⚠")) << result();
-    for (const auto& name : testing_support::names_in(dir))
+    for (const auto& name : testing_support::names_in(dir.path()))
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
@@ -81,7 +81,7 @@ TEST_F(CompressAsk, ASourceAlreadySmallEnoughIsConvertedOnlyWhenTheUserSaysSo) {
                             compress::small_already(double(fs::file_size(clip)), 16)}));
     EXPECT_FALSE(running());
     EXPECT_EQ(result(), before);
-    EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"صغير.mp4"});
+    EXPECT_EQ(testing_support::names_in(dir.path()), std::vector<std::string>{"صغير.mp4"});
 
     tk::call({"set", "::reply", "yes"});
     ASSERT_TRUE(run());
