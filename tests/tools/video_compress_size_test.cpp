@@ -17,6 +17,15 @@ namespace {
 using compress_cases::Case;
 using compress_cases::make_source;
 
+}  // namespace
+
+namespace compress_cases {
+// A case's name in test output, instead of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+}  // namespace compress_cases
+
+namespace {
+
 // The compressor's page with its questions answered by ::reply.
 class CompressAsk : public ToolPage<tools_video::VideoCompress> {
   protected:

@@ -55,7 +55,7 @@ std::vector<std::string> copy_args(const std::string& src, const std::string& ou
 
 // Looks at the source's sound, then writes it as `quality` (an entry of
 // QUALITIES) asks, measuring progress against `total` seconds. Throws
-// FfmpegError with NO_SOUND when there is none.
+// FfmpegError with NO_SOUND for a video without sound.
 Converted extract(const std::string& src, std::string_view quality, double total, ConvertRun& run);
 
 }  // namespace tools_video::audio_extract

@@ -13,11 +13,15 @@ namespace fs = std::filesystem;
 
 Converted extract(const std::string& src, std::string_view quality, double total, ConvertRun& run) {
     const MediaInfo info = probe(utext::path_from_utf8(src));
-    if (info.audio_codecs.empty()) throw FfmpegError(std::string(NO_SOUND));
+    // A picture without sound is told so; a file FFmpeg found nothing in
+    // goes on to the conversion, whose failure says what is wrong with it.
+    if (info.audio_codecs.empty() && info.video) throw FfmpegError(std::string(NO_SOUND));
 
     std::string_view ext = ".mp3", rate = quality;
     Converted done;
-    if (quality == ORIGINAL) {
+    if (quality == ORIGINAL && info.audio_codecs.empty()) {
+        rate = highest_rate();
+    } else if (quality == ORIGINAL) {
         const std::string& codec = info.audio_codecs.front();
         if (auto fits = copy_extension(codec)) {
             ext = *fits;
