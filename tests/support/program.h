@@ -18,13 +18,20 @@ namespace testing_support {
 
 class Program {
   public:
-    // `name` is a program in the build folder; `args` follow it.
-    explicit Program(const std::string& name, std::vector<std::string> args = {}) {
+    // `name` is a program in the build folder; `args` follow it. `env`, when
+    // given, is its whole environment instead of this process's.
+    explicit Program(const std::string& name, std::vector<std::string> args = {},
+                     std::vector<std::string> env = {}) {
         args.insert(args.begin(), std::string(QRN_BUILD_DIR) + "/" + name);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(),
+                        env.empty() ? environ : envp.data()) != 0)
+            pid_ = -1;
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

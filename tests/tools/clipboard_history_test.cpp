@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/private_display.h"
+#include "tests/support/program.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
 #include "tk/utf.h"
@@ -324,6 +326,43 @@ TEST_F(ClipboardHistoryProcesses, TwoRecordersAtOnceLoseAndRepeatNothing) {
         for (int i = 0; i < N; ++i)
             EXPECT_EQ(as.at(static_cast<size_t>(i)), "a-" + std::to_string(i));
     }
+}
+
+// The background copy with its wall clock set back 90 seconds records the
+// copies made meanwhile, each at the clock's own time.
+TEST_F(ClipboardHistoryProcesses, BackgroundCopyRecordsThroughAClockSetBack) {
+    testing_support::FakeClock clock(env.dir() / "clock", "+0");
+    testing_support::Program bg("ClipboardHistory", {"--background", "ClipboardHistory"},
+                                clock.env("UTC"));
+    ASSERT_TRUE(bg.started());
+    {
+        Owner o("before the step");
+        ASSERT_TRUE(o.ready());
+        ASSERT_TRUE(wait_for([] { return texts().size() == 1; }, 15000));
+    }
+    clock.set("-90");
+    const auto stepped = std::chrono::system_clock::now() - std::chrono::seconds(90);
+    {
+        Owner o("after the step");
+        ASSERT_TRUE(o.ready());
+        // Within a few polls, not after the 90 seconds that went back.
+        ASSERT_TRUE(wait_for([] { return texts().size() == 2; }, 6000));
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"before the step", "after the step"}));
+    // Recorded at the time the clock showed then: "hh:mm" of the UTC clock
+    // 90 seconds back (or the minute after, should one turn meanwhile).
+    auto hm = [](std::chrono::system_clock::time_point t) {
+        const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+        std::tm tm{};
+        ::gmtime_r(&tt, &tm);
+        char buf[8];
+        std::strftime(buf, sizeof buf, "%H:%M", &tm);
+        return std::string(buf);
+    };
+    const auto h = clip::read_history();
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_TRUE(h[1].time == hm(stepped) || h[1].time == hm(stepped + std::chrono::seconds(10)))
+        << h[1].time;
 }
 
 }  // namespace

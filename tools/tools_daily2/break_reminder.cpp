@@ -37,12 +37,11 @@ double seconds_now() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-void check(const tk::Widget& root, std::shared_ptr<LastPopped> last) {
-    for (std::size_t i : due(read_settings(), *last, seconds_now())) {
+void check(const tk::Widget& root, LastPopped& last) {
+    for (std::size_t i : due(read_settings(), last, seconds_now())) {
         const Reminder& r = REMINDERS[i];
         helpers::toast(root, r.title, r.message, TOAST_SECONDS, TOAST_COLOR);
     }
-    tk::after(root, CHECK_MS, [root, last] { check(root, last); });
 }
 
 }  // namespace
@@ -108,7 +107,9 @@ void BreakReminder::save() { page_->save(); }
 void BreakReminder::background() {
     if (!helpers::single_instance("breaks")) return;
     auto root = helpers::background_root();
-    check(root, std::make_shared<LastPopped>(started_at(seconds_now())));
+    LastPopped last = started_at(seconds_now());
+    tk::Repeat checks(
+        root, CHECK_MS, [root, &last] { check(root, last); }, 0);
     tk::mainloop();
 }
 

@@ -60,11 +60,6 @@ bool take(const std::string& text, std::string& last_seen) {
     return true;
 }
 
-void background_poll(const tk::Widget& root, std::shared_ptr<std::string> last_seen) {
-    take(clipboard_now(root), *last_seen);
-    tk::after(root, POLL_MS, [root, last_seen] { background_poll(root, last_seen); });
-}
-
 }  // namespace
 
 struct ClipboardHistory::Page {
@@ -110,18 +105,15 @@ struct ClipboardHistory::Page {
         fill();
     }
 
-    // One poll, then the next a second later; the timer is dropped with
-    // the table, so a closed page stops polling.
-    static void poll(const std::shared_ptr<Page>& pg) {
-        tk::after(pg->table, POLL_MS, [pg] {
-            std::string text = clipboard_now(pg->table);
-            if (is_new_copy(text, pg->last_seen)) {
-                bool ok = take(text, pg->last_seen);
-                pg->status.configure({{"-text", ok ? std::string_view() : NOT_SAVED}});
-                pg->fill();
-            }
-            poll(pg);
-        });
+    // The poll stops with the table, so a closed page stops polling.
+    tk::Repeat poller;
+    void poll() {
+        std::string text = clipboard_now(table);
+        if (is_new_copy(text, last_seen)) {
+            bool ok = take(text, last_seen);
+            status.configure({{"-text", ok ? std::string_view() : NOT_SAVED}});
+            fill();
+        }
     }
 };
 
@@ -155,7 +147,9 @@ void ClipboardHistory::build(const tk::Widget& p) {
 
 void ClipboardHistory::start_capture() {
     page_->last_seen.clear();
-    Page::poll(page_);
+    page_->poller = tk::Repeat(page_->table, POLL_MS, [weak = std::weak_ptr<Page>(page_)] {
+        if (auto pg = weak.lock()) pg->poll();
+    });
 }
 
 void ClipboardHistory::fill() { page_->fill(); }
@@ -165,7 +159,9 @@ void ClipboardHistory::clear() { page_->clear(); }
 void ClipboardHistory::background() {
     if (!helpers::single_instance("clipboard")) return;
     auto root = helpers::background_root();
-    background_poll(root, std::make_shared<std::string>());
+    std::string last_seen;
+    tk::Repeat polls(
+        root, POLL_MS, [root, &last_seen] { take(clipboard_now(root), last_seen); }, 0);
     tk::mainloop();
 }
 

@@ -165,17 +165,11 @@ void PrayerTimes::build(const tk::Widget& p) {
     tk::bind(pg.method_box.path(), "<<ComboboxSelected>>", {}, pg.method_box, changed);
 
     pg.save_and_show();
+    pg.tick();
     // The countdown's timer goes with its label.
-    struct Ticker {
-        static void run(const std::weak_ptr<Page>& w) {
-            auto pp = w.lock();
-            if (!pp || !pp->countdown.exists()) return;
-            // Scheduled first, so a failing tick cannot end the countdown.
-            tk::after(pp->countdown, TICK_MS, [w] { run(w); });
-            pp->tick();
-        }
-    };
-    Ticker::run(weak);
+    pg.ticker = tk::Repeat(pg.countdown, TICK_MS, [weak] {
+        if (auto pp = weak.lock()) pp->tick();
+    });
 }
 
 }  // namespace tools_daily2
