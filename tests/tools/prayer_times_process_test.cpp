@@ -161,7 +161,7 @@ TEST(PrayerPageProcess, TheCountdownKeepsTickingThroughAClockSetBack) {
     // Seconds left on the countdown ("باقي على العصر:  03:32:34").
     auto left = []() -> std::optional<int> {
         static const std::regex hms(R"((\d\d+):(\d\d):(\d\d))");
-        for (const auto& t : testing_support::shown_texts("PrayerTimes").value_or({})) {
+        for (const auto& t : testing_support::shown_texts("PrayerTimes").value_or(std::vector<std::string>{})) {
             std::smatch m;
             if (std::regex_search(t, m, hms))
                 return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
