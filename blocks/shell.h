@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tk/widget.h"
+
 namespace helpers {
 
 // The Windows creation flag CREATE_NO_WINDOW. Every hidden child is started
@@ -41,7 +43,14 @@ void show_in_folder(const std::filesystem::path& p);
 // Throws std::runtime_error when the path does not exist or no opener runs.
 void open_path(const std::filesystem::path& p);
 // Tk's modal yes/no question box; true for Yes. UI thread only.
-bool ask(std::string_view title, std::string_view msg);
+struct AskOptions {
+    // The box stands over this widget's window (invalid: the main window).
+    tk::Widget owner;
+    // Yes throws something away: No is the default, so Enter or a hurried
+    // click on the focused button keeps the data.
+    bool yes_destroys_data = false;
+};
+bool ask(std::string_view title, std::string_view msg, const AskOptions& opts = {});
 
 // `p` made absolute, "." and ".." parts and doubled separators removed.
 std::filesystem::path normalised(const std::filesystem::path& p);

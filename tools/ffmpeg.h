@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/problem.h"
+
 namespace platform {
 class Child;
 }
@@ -21,10 +23,14 @@ namespace tools_video {
 // The environment variable that names the FFmpeg executable to use.
 inline constexpr const char* FFMPEG_ENV = "QRN_FFMPEG";
 
-// A failed FFmpeg run, or no FFmpeg to run; the message is for the user.
-class FfmpegError : public std::runtime_error {
+// A failed FFmpeg run, or no FFmpeg to run. `problem()` is what FFmpeg's
+// error output says in words the program recognises (failure_problem),
+// or no_ffmpeg; the message is FFmpeg's own last line.
+class FfmpegError : public platform::ProblemError {
   public:
-    using std::runtime_error::runtime_error;
+    explicit FfmpegError(const std::string& what,
+                         platform::Problem problem = platform::Problem::other)
+        : ProblemError(problem, what) {}
 };
 
 // The full path of the FFmpeg executable: the one FFMPEG_ENV names, else
@@ -94,5 +100,8 @@ std::optional<double> progress_percent(std::string_view line, double total);
 // The message of a failed run: the last line of the trimmed error text, or
 // "ffmpeg failed" when there is none.
 std::string failure_text(std::string_view error_text);
+// The problem FFmpeg's error output names, from the lines it prints for
+// it (any line, not only the last); Problem::other when none.
+platform::Problem failure_problem(std::string_view error_text);
 
 }  // namespace tools_video

@@ -52,10 +52,12 @@ void open_path(const fs::path& p) {
     platform::desktop_open(utext::utf8_of(n));
 }
 
-bool ask(std::string_view title, std::string_view msg) {
-    return tk::message_box(
-               {{"-icon", "question"}, {"-type", "yesno"}, {"-title", title}, {"-message", msg}}) ==
-           "yes";
+bool ask(std::string_view title, std::string_view msg, const AskOptions& opts) {
+    tk::Options o{{"-icon", "question"}, {"-type", "yesno"}, {"-title", title}, {"-message", msg}};
+    if (opts.owner.valid())
+        o.push_back({"-parent", tk::call({"winfo", "toplevel", opts.owner.path()})});
+    o.push_back({"-default", opts.yes_destroys_data ? "no" : "yes"});
+    return tk::message_box(std::move(o)) == "yes";
 }
 
 bool is_admin() {

@@ -10,10 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/host/x11_probe.h"
 #include "tests/support/private_display.h"
+#include "tests/support/scratch_env.h"
 
 extern char** environ;
 
@@ -56,6 +59,28 @@ TEST(Program, OpensItsWindowAndEndsWhenItIsClosed) {
         EXPECT_EQ(p.wait_exit(5s), std::optional<int>(0));
         EXPECT_FALSE(find_window(TITLE).has_value());
     }
+}
+
+// Settings and caches are read only within their bound: a 100 MB link
+// cache (sparse, so it costs no disk) counts as damaged and is not read,
+// and the window opens as without it.
+TEST(Program, AHugeLinkCacheDoesNotHoldTheWindowBack) {
+    testing_support::PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    testing_support::ScratchEnv env;
+    std::filesystem::create_directories(env.app_dir());
+    const auto cache = env.app_dir() / "links_cache.json";
+    { std::ofstream(cache) << "{\"links\": []}"; }
+    std::filesystem::resize_file(cache, 100u << 20);
+    Program p("TextToSpeech");
+    ASSERT_TRUE(p.started());
+    // Reading and parsing the whole file took over 20 s; the bound here
+    // only keeps a broken run from hanging.
+    auto w = wait_window(p, 15s);
+    ASSERT_TRUE(w.has_value()) << "no window titled " << TITLE;
+    auto info = output_of("xwininfo -id " + std::to_string(*w));
+    EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
+    EXPECT_EQ(std::filesystem::file_size(cache), 100u << 20);
 }
 
 }  // namespace

@@ -74,6 +74,29 @@ TEST(FfmpegText, FailureText) {
     EXPECT_EQ(tools_video::failure_text(""), "ffmpeg failed");
 }
 
+TEST(FfmpegText, FailureProblemFromFfmpegsOwnLines) {
+    using platform::Problem;
+    struct Case {
+        const char* text;
+        Problem problem;
+    };
+    const Case cases[] = {
+        {"/v/a.mp4: Invalid data found when processing input\n", Problem::not_media},
+        {"Output file #0 does not contain any stream\n", Problem::no_audio_stream},
+        {"Output file does not contain any stream\nError opening output file /v/x.mp3.\n",
+         Problem::no_audio_stream},
+        {"Stream map '0:a' matches no streams.\nTo ignore this, add a trailing '?'\n",
+         Problem::no_audio_stream},
+        {"[out#0/mp4 @ 0x5] Error writing trailer: No space left on device\n", Problem::no_space},
+        {"/v/out.mp4: Permission denied\n", Problem::no_permission},
+        {"/gone/out.mp4: No such file or directory\n", Problem::folder_gone},
+        {"out.mp3: Disk full\n", Problem::other},
+        {"", Problem::other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_video::failure_problem(c.text), c.problem) << c.text;
+}
+
 TEST(Ffmpeg, LocatesTheExecutable) {
     ScratchDir dir;
     auto fake = write_script(dir / "my ffmpeg", "exit 0\n");
@@ -93,6 +116,7 @@ TEST(Ffmpeg, LocatesTheExecutable) {
             ADD_FAILURE() << "found an FFmpeg that is not there";
         } catch (const tools_video::FfmpegError& e) {
             EXPECT_NE(std::string(e.what()).find("FFmpeg"), std::string::npos);
+            EXPECT_EQ(e.problem(), platform::Problem::no_ffmpeg);
         }
     }
     EnvVar named(tools_video::FFMPEG_ENV, std::nullopt);

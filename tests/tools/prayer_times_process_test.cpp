@@ -1,6 +1,6 @@
-// The real program's background copy on an X server of its own, its clock
-// set by libfaketime to just before Dhuhr in Cairo: the adhan toast shows
-// and sounds at Dhuhr, and not before.
+// The real program on an X server of its own, its clock set by libfaketime:
+// the background copy's adhan toast shows and sounds at Dhuhr, and not
+// before; the page's countdown goes on through a clock set back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -161,7 +161,8 @@ TEST(PrayerPageProcess, TheCountdownKeepsTickingThroughAClockSetBack) {
     // Seconds left on the countdown ("باقي على العصر:  03:32:34").
     auto left = []() -> std::optional<int> {
         static const std::regex hms(R"((\d\d+):(\d\d):(\d\d))");
-        for (const auto& t : testing_support::shown_texts("PrayerTimes").value_or(std::vector<std::string>{})) {
+        for (const auto& t :
+             testing_support::shown_texts("PrayerTimes").value_or(std::vector<std::string>{})) {
             std::smatch m;
             if (std::regex_search(t, m, hms))
                 return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);

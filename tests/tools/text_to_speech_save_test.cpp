@@ -261,9 +261,12 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
         std::string message;
     };
     const Case cases[] = {
-        {"echo 'first line' >&2; echo 'Conversion failed!' >&2; exit 1\n", "✖ Conversion failed!"},
-        {"exit 1\n", "✖ ffmpeg failed"},
-        {"kill -9 $$\n", "✖ ffmpeg failed"},
+        // FFmpeg's own English line only ever after an Arabic sentence.
+        {"echo 'first line' >&2; echo 'Conversion failed!' >&2; exit 1\n",
+         "✖ مقدرتش أكمّل: Conversion failed!"},
+        {"echo 'x.wav: No space left on device' >&2; exit 1\n", "✖ مفيش مساحة كفاية على القرص"},
+        {"exit 1\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
+        {"kill -9 $$\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
         {"", ""},
     };
     int n = 0;

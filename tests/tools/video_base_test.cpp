@@ -77,12 +77,13 @@ TEST_F(AudioPage, ReadingTheDurationFailsIntoTheResultBox) {
     EXPECT_EQ(tool->src->get(), clip.string());  // the path stands
     EXPECT_EQ(tool->secs, 0);
     EXPECT_EQ(tool->info.cget("-text"), "");
-    EXPECT_EQ(result().rfind(vb::FAILED, 0), 0u) << result();
-    EXPECT_NE(result().find("no ffmpeg here"), std::string::npos);
+    const std::string missing =
+        std::string(vb::FAILED) + "البرنامج محتاج FFmpeg عشان يحوّل الصوت والفيديو ومش لاقيه";
+    EXPECT_EQ(result().rfind(missing, 0), 0u) << result();
     // Start reads it again and says the same.
     tool->out.call({"delete", "1.0", "end"});
     tool->start();
-    EXPECT_EQ(result().rfind(vb::FAILED, 0), 0u) << result();
+    EXPECT_EQ(result().rfind(missing, 0), 0u) << result();
     EXPECT_FALSE(running());
     EXPECT_TRUE(boxes().empty());
 }
@@ -93,8 +94,8 @@ TEST_F(AudioPage, ArabicTextsAreShownReadable) {
     tool->src->set((dir / "a.mp4").string());
     EnvVar named(tools_video::FFMPEG_ENV, failing_ffmpeg(dir).string());
     ASSERT_TRUE(run(nullptr, 20000));
-    EXPECT_EQ(result(), tk::display(std::string(vb::FAILED) + "out.mp3: Disk full"));
-    EXPECT_NE(result(), std::string(vb::FAILED) + "out.mp3: Disk full");
+    EXPECT_EQ(result(), tk::display(std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full"));
+    EXPECT_NE(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full");
     tool->src->set("");
     tool->start();
     EXPECT_EQ(boxes().at(0).second, tk::display(vb::NO_VIDEO));
@@ -124,7 +125,7 @@ TEST_F(AudioPage, FailedRunShowsFfmpegsLastLineAndCanRunAgain) {
     std::vector<double> bars;
     ASSERT_TRUE(run(&bars, 20000));
     EXPECT_EQ(tool->secs, 4);  // read at start
-    EXPECT_EQ(result(), std::string(vb::FAILED) + "out.mp3: Disk full");
+    EXPECT_EQ(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full");
     EXPECT_EQ(bars.back(), 25);  // the bar keeps its last value
     EXPECT_FALSE(running());
 
@@ -135,7 +136,7 @@ TEST_F(AudioPage, FailedRunShowsFfmpegsLastLineAndCanRunAgain) {
     EXPECT_EQ(tool->progress(), 0);
     ASSERT_TRUE(testing_support::pump_until([&] { return bar() == 0; }, 2000));
     ASSERT_TRUE(testing_support::pump_until([&] { return !running(); }, 20000));
-    EXPECT_EQ(result(), std::string(vb::FAILED) + "out.mp3: Disk full");
+    EXPECT_EQ(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full");
 }
 
 TEST_F(AudioPage, FfmpegThatCannotReadTheSourceFails) {
@@ -143,10 +144,17 @@ TEST_F(AudioPage, FfmpegThatCannotReadTheSourceFails) {
     tool->src->set((dir / "not a video.mp4").string());
     ASSERT_TRUE(run());
     EXPECT_EQ(tool->secs, 0);  // no duration: the extractor still runs
-    EXPECT_EQ(result().rfind(vb::FAILED, 0), 0u) << result();
-    EXPECT_NE(result().find("Invalid data found when processing input"), std::string::npos)
-        << result();
+    EXPECT_EQ(result(),
+              std::string(vb::FAILED) + "الملف ده مش فيديو أو بايظ، ومقدرتش أقراه. جرّب ملف تاني");
     EXPECT_FALSE(fs::exists(dir / "not a video - صوت.mp3"));
+}
+
+TEST_F(AudioPage, AVideoWithoutSoundSaysSoInArabic) {
+    auto clip = make_clip(dir / "silent.mp4", {.audio = false});
+    tool->src->set(clip.string());
+    ASSERT_TRUE(run());
+    EXPECT_EQ(result(), std::string(vb::FAILED) + "الفيديو ده مفيهوش صوت، فمفيش حاجة تتطلّع منه");
+    EXPECT_FALSE(fs::exists(dir / "silent - صوت.mp3"));
 }
 
 // A conversion long enough to be caught running.

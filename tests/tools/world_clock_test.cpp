@@ -190,7 +190,8 @@ TEST(WorldClockProcess, ShowsTheRightTimeThroughClockSteps) {
     // London's time as shown: "hh:mm" of the 12-hour clock.
     auto london = []() -> std::optional<std::string> {
         static const std::regex hm(R"(\d\d:\d\d)");
-        for (const auto& t : testing_support::shown_texts("WorldClock").value_or(std::vector<std::string>{})) {
+        for (const auto& t :
+             testing_support::shown_texts("WorldClock").value_or(std::vector<std::string>{})) {
             std::smatch m;
             if (t.find("UK") != std::string::npos && std::regex_search(t, m, hm)) return m.str();
         }

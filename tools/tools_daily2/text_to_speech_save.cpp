@@ -3,6 +3,7 @@
 #include "tools/tools_daily2/text_to_speech_save.h"
 
 #include "blocks/shell.h"
+#include "blocks/user_error.h"
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
@@ -31,7 +32,7 @@ std::string failure(const helpers::Outcome<helpers::Done>& o) {
     } catch (const platform::WavTooLong&) {
         return std::string(reader::WAV_TOO_LONG);
     } catch (...) {
-        return std::string(reader::FAILED) + o.message();
+        return helpers::user_error(reader::FAILED, o.error());
     }
 }
 
@@ -82,7 +83,7 @@ void TextToSpeech::Page::save() {
             try {
                 helpers::show_in_folder(utext::path_from_utf8(chosen));
             } catch (const std::exception& ex) {
-                page->show(std::string(reader::FAILED) + ex.what());
+                page->show(helpers::user_error(reader::FAILED, ex));
             }
         },
         [weak, control, step] {

@@ -2,7 +2,6 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/audio_extract_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -14,12 +13,12 @@ void AudioExtract::build(const tk::Widget& p) {
 
     auto r = helpers::row(options);
     tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});
-    q = choice_box(r, audio_extract::QUALITIES, 7);
+    q = helpers::drop_down(r, audio_extract::QUALITIES, 7);
 }
 
 FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
     const auto& all = audio_extract::QUALITIES;
-    auto quality = all[chosen(q, all.size())];
+    auto quality = all[helpers::chosen_index(q, all.size()).value_or(0)];
     // A copy's file type is known once the worker has looked at the sound;
     // until then the job is the MP3 that a sound without a file of its own
     // becomes.
@@ -30,9 +29,8 @@ FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
 Conversion AudioExtract::conversion(const std::string& source, const FfmpegJob&,
                                     double total) const {
     const auto& all = audio_extract::QUALITIES;
-    return [source, quality = all[chosen(q, all.size())], total](ConvertRun& r) {
-        return audio_extract::extract(source, quality, total, r);
-    };
+    return [source, quality = all[helpers::chosen_index(q, all.size()).value_or(0)],
+            total](ConvertRun& r) { return audio_extract::extract(source, quality, total, r); };
 }
 
 }  // namespace tools_video

@@ -2,7 +2,6 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/reels_converter_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -16,7 +15,7 @@ void ReelsConverter::build(const tk::Widget& p) {
 
     auto how = helpers::row(options);
     tk::make(how, "ttk::label", {{"-text", "الطريقة:"}}).pack({{"-side", "right"}});
-    mode = choice_box(how, reels::MODES, 28, {{"-justify", "right"}});
+    mode = helpers::drop_down(how, reels::MODES, 28, 0, {{"-justify", "right"}});
 
     auto span = helpers::row(options);
     helpers::labeled(span, "من ثانية:", *t0, 7);
@@ -28,8 +27,10 @@ double ReelsConverter::effective_secs() const {
 }
 
 FfmpegJob ReelsConverter::ffmpeg_args(const std::string& source) const {
-    return reels::args(source, static_cast<long long>(chosen(mode, reels::MODES.size())),
-                       helpers::num(*t0), helpers::num(*t1));
+    return reels::args(
+        source,
+        static_cast<long long>(helpers::chosen_index(mode, reels::MODES.size()).value_or(0)),
+        helpers::num(*t0), helpers::num(*t1));
 }
 
 }  // namespace tools_video

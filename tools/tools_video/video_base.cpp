@@ -8,11 +8,11 @@
 #include "blocks/helpers.h"
 #include "blocks/run_bg.h"
 #include "blocks/shell.h"
+#include "blocks/user_error.h"
 #include "text/utf8_path.h"
 #include "tk/dialogs.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_base_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -32,28 +32,6 @@ double size_of(const std::string& p) {
 }
 
 }  // namespace
-
-tk::Widget choice_box(const tk::Widget& row, std::span<const std::string_view> entries, int width,
-                      tk::Options extra) {
-    std::vector<std::string> values(entries.begin(), entries.end());
-    tk::Options opts{
-        {"-values", tk::list_obj(values).str()}, {"-state", "readonly"}, {"-width", width}};
-    opts.insert(opts.end(), extra.begin(), extra.end());
-    auto box = tk::make(row, "ttk::combobox", std::move(opts));
-    box.call({"current", 0});
-    box.pack({{"-side", "right"}, {"-padx", 6}});
-    return box;
-}
-
-std::size_t chosen(const tk::Widget& box, std::size_t count) {
-    long long i = -1;
-    try {
-        i = box.call({"current"}).integer();
-    } catch (const tk::Error&) {
-        // Not a number: nothing selected.
-    }
-    return i >= 0 && static_cast<std::size_t>(i) < count ? static_cast<std::size_t>(i) : 0;
-}
 
 // One conversion, shared by the page and its worker.
 struct VideoBase::Run {
@@ -161,7 +139,7 @@ void VideoBase::choose() {
     } catch (const std::exception& e) {
         secs = 0;
         info.configure({{"-text", ""}});
-        show(std::string(FAILED) + e.what());
+        show(helpers::user_error(FAILED, e));
         return;
     }
     info.configure({{"-text", info_text(secs, size_of(path))}});
@@ -176,7 +154,7 @@ void VideoBase::start() {
         try {
             secs = duration(utext::path_from_utf8(path));
         } catch (const std::exception& e) {
-            return show(std::string(FAILED) + e.what());
+            return show(helpers::user_error(FAILED, e));
         }
     }
     FfmpegJob job;
@@ -218,7 +196,7 @@ void VideoBase::start() {
         },
         [this, alive, run, path](helpers::Outcome<Converted> o) {
             if (!alive.lock()) return;
-            if (!o.ok()) return finish(*run, path, nullptr, o.message());
+            if (!o.ok()) return finish(*run, path, nullptr, helpers::user_error("", o.error()));
             finish(*run, path, &o.value(), {});
         },
         [this, alive, run] {

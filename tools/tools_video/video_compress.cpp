@@ -7,7 +7,6 @@
 #include "text/utf8_path.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_compress_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -23,11 +22,11 @@ void VideoCompress::build(const tk::Widget& p) {
     auto r = helpers::row(options);
     helpers::labeled(r, "الحجم المطلوب (ميجا):", *target, 6);
     tk::make(r, "ttk::label", {{"-text", "أقصى جودة:"}}).pack({{"-side", "right"}});
-    res = choice_box(r, compress::RES, 7);
+    res = helpers::drop_down(r, compress::RES, 7);
 }
 
 FfmpegJob VideoCompress::ffmpeg_args(const std::string& source) const {
-    auto limit = compress::RES[chosen(res, compress::RES.size())];
+    auto limit = compress::RES[helpers::chosen_index(res, compress::RES.size()).value_or(0)];
     return compress::args(source, helpers::num(*target, compress::DEFAULT_MB), secs, limit);
 }
 
@@ -42,8 +41,9 @@ bool VideoCompress::confirm(const std::string& source) {
 
 Conversion VideoCompress::conversion(const std::string& source, const FfmpegJob& job,
                                      double) const {
-    compress::Settings s{source, job.output, helpers::num(*target, compress::DEFAULT_MB), secs,
-                         std::string(compress::RES[chosen(res, compress::RES.size())])};
+    compress::Settings s{
+        source, job.output, helpers::num(*target, compress::DEFAULT_MB), secs,
+        std::string(compress::RES[helpers::chosen_index(res, compress::RES.size()).value_or(0)])};
     return [s = std::move(s)](ConvertRun& r) { return compress::convert(s, r).result; };
 }
 
