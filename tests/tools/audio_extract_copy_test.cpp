@@ -3,6 +3,7 @@
 // sound.
 #include <gtest/gtest.h>
 
+#include "blocks/user_error.h"
 #include "tests/tools/video_fixture.h"
 #include "tools/tools_video/audio_extract_logic.h"
 #include "tools/tools_video/video_base_logic.h"
@@ -104,7 +105,8 @@ TEST_F(ExtractCopy, AVideoWithoutSoundIsToldSoAndNothingIsWritten) {
         SCOPED_TRACE(q);
         select(tool->q, q);
         ASSERT_TRUE(run());
-        EXPECT_EQ(result(), std::string(vb::FAILED) + std::string(ae::NO_SOUND));
+        EXPECT_EQ(result(), std::string(vb::FAILED) + std::string(helpers::problem_sentence(
+                                                          platform::Problem::no_audio_stream)));
         EXPECT_EQ(testing_support::names_in(dir.path()), std::vector<std::string>{"صامت.mp4"});
         EXPECT_TRUE(boxes().empty());
     }

@@ -38,7 +38,6 @@ inline constexpr std::array<CopyInto, 5> COPY_INTO = {{
 // The file type for a copy of `codec`; none when it is re-encoded.
 std::optional<std::string_view> copy_extension(std::string_view codec);
 
-inline constexpr std::string_view NO_SOUND = "الفيديو ده مفيهوش صوت خالص، مفيش حاجة نطلّعها منه";
 // The last line of the result when a sound of `codec` was re-encoded
 // instead of copied.
 std::string re_encoded_note(std::string_view codec);
@@ -55,7 +54,7 @@ std::vector<std::string> copy_args(const std::string& src, const std::string& ou
 
 // Looks at the source's sound, then writes it as `quality` (an entry of
 // QUALITIES) asks, measuring progress against `total` seconds. Throws
-// FfmpegError with NO_SOUND for a video without sound.
+// FfmpegError with Problem::no_audio_stream for a video without sound.
 Converted extract(const std::string& src, std::string_view quality, double total, ConvertRun& run);
 
 }  // namespace tools_video::audio_extract

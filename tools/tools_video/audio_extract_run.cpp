@@ -15,7 +15,8 @@ Converted extract(const std::string& src, std::string_view quality, double total
     const MediaInfo info = probe(utext::path_from_utf8(src));
     // A picture without sound is told so; a file FFmpeg found nothing in
     // goes on to the conversion, whose failure says what is wrong with it.
-    if (info.audio_codecs.empty() && info.video) throw FfmpegError(std::string(NO_SOUND));
+    if (info.audio_codecs.empty() && info.video)
+        throw FfmpegError("no audio stream", platform::Problem::no_audio_stream);
 
     std::string_view ext = ".mp3", rate = quality;
     Converted done;
