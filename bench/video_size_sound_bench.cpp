@@ -64,9 +64,8 @@ void AudioCopyVsEncode(benchmark::State& state) {
     const std::string encoded = (work_dir() / "encode.mp3").string();
     double copy_ms = 0, encode_ms = 0;
     for (auto _ : state) {
-        copy_ms = ms_of([&] { tools_video::run_ffmpeg(ae::copy_args(src, copied), 0, {}); });
-        encode_ms =
-            ms_of([&] { tools_video::run_ffmpeg(ae::mp3_args(src, encoded, "192k"), 0, {}); });
+        copy_ms = ms_of([&] { ffmpeg::run_ffmpeg(ae::copy_args(src, copied), 0, {}); });
+        encode_ms = ms_of([&] { ffmpeg::run_ffmpeg(ae::mp3_args(src, encoded, "192k"), 0, {}); });
     }
     state.counters["copy_ms"] = copy_ms;
     state.counters["encode_ms"] = encode_ms;
@@ -80,16 +79,16 @@ void CompressTable(benchmark::State& state, const Case& c) {
     namespace compress = tools_video::compress;
     auto src = work_dir() / (std::string(c.name) + ".mp4");
     if (!fs::exists(src)) compress_cases::make_source(src, c.source);
-    compress::Settings s{src.string(), (work_dir() / (std::string(c.name) + "-out.mp4")).string(),
-                         c.mb, tools_video::duration(src), "720p"};
+    const std::string output = (work_dir() / (std::string(c.name) + "-out.mp4")).string();
+    compress::Settings s{src.string(), c.mb, ffmpeg::duration(src), "720p"};
     compress::Compressed done;
     for (auto _ : state) {
-        tools_video::FfmpegStop stop;
-        tools_video::ConvertRun run{stop, {}};
+        ffmpeg::FfmpegStop stop;
+        tools_video::ConvertRun run{stop, {}, output};
         done = compress::convert(s, run);
     }
     state.counters["passes"] = done.passes;
-    state.counters["over_wanted"] = double(fs::file_size(s.output)) / compress::wanted_bytes(c.mb);
+    state.counters["over_wanted"] = double(fs::file_size(output)) / compress::wanted_bytes(c.mb);
     state.counters["source_over_wanted"] =
         double(fs::file_size(src)) / compress::wanted_bytes(c.mb);
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -38,7 +40,13 @@ std::string decode_console(std::string_view bytes);
 // The file manager opens the file's folder with the file selected (or, when
 // no file manager answers that request, opens the folder). Does not wait.
 // Throws std::runtime_error when nothing could be started.
+// Blocks while the file manager answers (up to seconds): a worker's call.
 void show_in_folder(const std::filesystem::path& p);
+// show_in_folder on a worker, for the UI thread: `failed` (when given) is
+// called on the UI thread with the error's message when nothing could be
+// started, unless `owner` is gone by then.
+void show_in_folder_bg(const tk::Widget& owner, const std::filesystem::path& p,
+                       std::function<void(const std::exception_ptr&)> failed = {});
 // The desktop's default action for a file or folder, without waiting.
 // Throws std::runtime_error when the path does not exist or no opener runs.
 void open_path(const std::filesystem::path& p);

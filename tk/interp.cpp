@@ -10,6 +10,7 @@
 #include "text/utf8_path.h"
 #include "tk/clipboard.h"
 #include "tk/utf.h"
+#include "tk/timer.h"
 #include "tk/widget.h"
 
 namespace tk {
@@ -200,6 +201,7 @@ void init(const char* argv0) {
     Tk_SetClass(root_win, Tk_Name(root_win));
     g_interp = in;
     g_ui_thread = std::this_thread::get_id();
+    detail::ui_thread_ready();
     defer_input_methods();
     Tcl_CreateObjCommand(in, "::qrn::bgerror", swallow_bgerror, nullptr, nullptr);
     call({"interp", "bgerror", "", "::qrn::bgerror"});

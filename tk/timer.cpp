@@ -195,7 +195,55 @@ void on_top_structure(ClientData data, XEvent* ev) {
     if (ev->type == MapNotify) after(wait->w, wait->ms, std::move(wait->fn));
 }
 
+// ---- posting from any thread ----
+
+std::mutex g_post_mutex;
+std::optional<Tcl_ThreadId> g_post_thread;
+std::vector<std::function<void()>> g_early_posts;
+
+struct PostEvent {
+    Tcl_Event header;  // first: Tcl sees a Tcl_Event*
+    std::function<void()>* fn;
+};
+
+int run_posted(Tcl_Event* ev, int) {
+    std::unique_ptr<std::function<void()>> fn(reinterpret_cast<PostEvent*>(ev)->fn);
+    try {
+        (*fn)();
+    } catch (const std::exception& e) {
+        report_callback_error(e.what());
+    } catch (...) {
+        report_callback_error("unknown error");
+    }
+    return 1;
+}
+
+void queue(Tcl_ThreadId thread, std::function<void()> fn) {
+    auto* ev = static_cast<PostEvent*>(static_cast<void*>(Tcl_Alloc(sizeof(PostEvent))));
+    ev->header.proc = run_posted;
+    ev->header.nextPtr = nullptr;
+    ev->fn = new std::function<void()>(std::move(fn));
+    Tcl_ThreadQueueEvent(thread, &ev->header, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(thread);
+}
+
 }  // namespace
+
+void post(std::function<void()> fn) {
+    std::lock_guard lock(g_post_mutex);
+    if (!g_post_thread) {
+        g_early_posts.push_back(std::move(fn));
+        return;
+    }
+    queue(*g_post_thread, std::move(fn));
+}
+
+void detail::ui_thread_ready() {
+    std::lock_guard lock(g_post_mutex);
+    g_post_thread = Tcl_GetCurrentThread();
+    for (auto& fn : g_early_posts) queue(*g_post_thread, std::move(fn));
+    g_early_posts.clear();
+}
 
 TimerId after(int ms, std::function<void()> fn) { return add(ms, 0, std::nullopt, std::move(fn)); }
 

@@ -28,6 +28,15 @@ void after_shown(const Widget& w, int ms, std::function<void()> fn);
 // Cancelling a timer that already fired or was cancelled does nothing.
 void after_cancel(TimerId id);
 
+// Calls `fn` once on the UI thread at the event loop's next turn. The one
+// call of this layer that any thread may make (a signal watcher, say);
+// before the interpreter exists, `fn` waits for it.
+void post(std::function<void()> fn);
+namespace detail {
+// The interpreter now exists on this thread: what was posted before runs.
+void ui_thread_ready();
+}  // namespace detail
+
 // A timer that is cancelled when this handle goes.
 class Timer {
   public:

@@ -10,7 +10,7 @@
 #include "text/utext.h"
 #include "text/utf8_path.h"
 
-namespace tools_video {
+namespace ffmpeg {
 
 namespace fs = std::filesystem;
 
@@ -212,4 +212,4 @@ void run(const std::vector<std::string>& args, double total,
 
 }  // namespace
 
-}  // namespace tools_video
+}  // namespace ffmpeg

@@ -1,6 +1,6 @@
 // The FFmpeg layer: every audio and video conversion of every tool module
 // starts FFmpeg through here (the video tools and the reader's MP3 save).
-// It belongs to the video tools' namespace but sits below both modules.
+// It sits below both modules, in a namespace of its own.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace platform {
 class Child;
 }
 
-namespace tools_video {
+namespace ffmpeg {
 
 // The environment variable that names the FFmpeg executable to use.
 inline constexpr const char* FFMPEG_ENV = "QRN_FFMPEG";
@@ -104,4 +104,4 @@ std::string failure_text(std::string_view error_text);
 // it (any line, not only the last); Problem::other when none.
 platform::Problem failure_problem(std::string_view error_text);
 
-}  // namespace tools_video
+}  // namespace ffmpeg

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "blocks/run_bg.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"
@@ -41,6 +42,15 @@ void show_in_folder(const fs::path& p) {
         // No file manager speaks the request: open the folder instead.
     }
     platform::desktop_open(utext::utf8_of(n.parent_path()));
+}
+
+void show_in_folder_bg(const tk::Widget& owner, const fs::path& p,
+                       std::function<void(const std::exception_ptr&)> failed) {
+    run_bg(
+        owner, [p] { show_in_folder(p); },
+        [failed = std::move(failed)](Outcome<Done> o) {
+            if (!o.ok() && failed) failed(o.error());
+        });
 }
 
 void open_path(const fs::path& p) {

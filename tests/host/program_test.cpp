@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <thread>
 
 #include "tests/host/x11_probe.h"
 #include "tests/support/private_display.h"
 #include "tests/support/scratch_env.h"
+#include "tests/support/tk_env.h"
+#include "tk/tk.h"
 
 extern char** environ;
 
@@ -81,6 +84,42 @@ TEST(Program, AHugeLinkCacheDoesNotHoldTheWindowBack) {
     auto info = output_of("xwininfo -id " + std::to_string(*w));
     EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
     EXPECT_EQ(std::filesystem::file_size(cache), 100u << 20);
+}
+
+// What a desktop session (log-out), a terminal (Ctrl+C, hang-up) and
+// `kill` send ends every program the way closing its window does: the
+// window goes and the program ends with status 0.
+TEST(Program, PoliteSignalsEndEveryProgramAsClosingItsWindowDoes) {
+    testing_support::start_tk();
+    const std::string me = tk::call({"tk", "appname"});
+    const char* const programs[] = {"TextToSpeech",     "ZakatCalc",     "PrayerTimes",
+                                    "ClipboardHistory", "WorldClock",    "BreakReminder",
+                                    "ReelsConverter",   "VideoCompress", "AudioExtract"};
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    int n = 0;
+    for (const char* name : programs) {
+        const int sig = signals[n++ % 3];
+        SCOPED_TRACE(std::string(name) + " " + strsignal(sig));
+        Program p(name);
+        ASSERT_TRUE(p.started());
+        // Up once its interpreter answers on the display.
+        bool up = testing_support::pump_until(
+            [&] {
+                for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
+                    if (app == me) continue;
+                    try {
+                        if (tk::call({"send", app, "pid"}) == std::to_string(p.pid())) return true;
+                    } catch (const tk::Error&) {
+                        // Gone meanwhile, or not ours.
+                    }
+                }
+                return false;
+            },
+            20000);
+        ASSERT_TRUE(up);
+        ASSERT_EQ(::kill(p.pid(), sig), 0);
+        EXPECT_EQ(p.wait_exit(10s), std::optional<int>(0));
+    }
 }
 
 }  // namespace

@@ -17,14 +17,15 @@ namespace testing_support {
 
 class FakeFileManager {
   public:
-    FakeFileManager()
+    // `delay_s`: how long each answer takes (the request is logged at once).
+    explicit FakeFileManager(double delay_s = 0)
         : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
                                        "--address=unix:path=" + (dir_ / "bus").string()})) {
         wait_for(dir_ / "bus");
         env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
-        manager_.emplace(
-            platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py",
-                                    log().string(), (dir_ / "ready").string()}));
+        manager_.emplace(platform::Child::start(
+            {"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py", log().string(),
+             (dir_ / "ready").string(), std::to_string(delay_s)}));
         wait_for(dir_ / "ready");
     }
     bool ready() const { return std::filesystem::exists(dir_ / "ready"); }

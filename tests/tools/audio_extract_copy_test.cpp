@@ -47,7 +47,7 @@ std::string sound_md5(const fs::path& p) {
 
 TEST_F(ExtractCopy, TheSoundIsCopiedUntouchedIntoTheFileTypeOfItsCodec) {
     start_file_manager();
-    select(tool->q, "زي الأصل");
+    select(tool->options()->q, "زي الأصل");
     struct Case {
         const char *encoder, *source, *ext, *codec;
     };
@@ -86,7 +86,7 @@ TEST_F(ExtractCopy, TheSoundIsCopiedUntouchedIntoTheFileTypeOfItsCodec) {
 
 TEST_F(ExtractCopy, ASoundNoFileHoldsAloneBecomesTheBestMp3WithANote) {
     start_file_manager();
-    select(tool->q, "زي الأصل");
+    select(tool->options()->q, "زي الأصل");
     auto clip = make_source(dir / "فيلم.mkv", "ac3");
     choose(clip);
     ASSERT_TRUE(run());
@@ -103,7 +103,7 @@ TEST_F(ExtractCopy, AVideoWithoutSoundIsToldSoAndNothingIsWritten) {
     choose(clip);
     for (const char* q : {"زي الأصل", "192k"}) {
         SCOPED_TRACE(q);
-        select(tool->q, q);
+        select(tool->options()->q, q);
         ASSERT_TRUE(run());
         EXPECT_EQ(result(), std::string(vb::FAILED) + std::string(helpers::problem_sentence(
                                                           platform::Problem::no_audio_stream)));

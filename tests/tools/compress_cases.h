@@ -55,7 +55,7 @@ inline std::filesystem::path make_source(const std::filesystem::path& p, const S
                                  "aac", "-ac", std::to_string(s.channels), "-shortest"});
     if (s.vfr) argv.insert(argv.end(), {"-vsync", "vfr"});
     argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                             tools_video::media_arg(p)});
+                             ffmpeg::media_arg(p)});
     auto out = platform::run(argv, 300);
     if (out.status != 0) throw std::runtime_error("could not make the source: " + out.err);
     return p;

@@ -5,7 +5,7 @@
 
 namespace {
 
-using tools_video::MediaInfo;
+using ffmpeg::MediaInfo;
 using Codecs = std::vector<std::string>;
 
 TEST(FfmpegProbe, StreamsFromTheListing) {
@@ -39,7 +39,7 @@ TEST(FfmpegProbe, StreamsFromTheListing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tools_video::parse_media(c.text), c.info);
+        EXPECT_EQ(ffmpeg::parse_media(c.text), c.info);
     }
 }
 
@@ -48,15 +48,15 @@ TEST(FfmpegProbe, RealFiles) {
     auto with = video_testing::make_clip(dir / "صوت وصورة.mp4", {.width = 64, .height = 48});
     auto without =
         video_testing::make_clip(dir / "بس صورة.mp4", {.width = 64, .height = 48, .audio = false});
-    auto a = tools_video::probe(with);
+    auto a = ffmpeg::probe(with);
     EXPECT_TRUE(a.video);
     EXPECT_EQ(a.audio_codecs, Codecs{"aac"});
     EXPECT_NEAR(a.seconds, 2, 0.1);
-    auto b = tools_video::probe(without);
+    auto b = ffmpeg::probe(without);
     EXPECT_TRUE(b.video);
     EXPECT_EQ(b.audio_codecs, Codecs{});
     testing_support::write_file(dir / "x.mp4", "not a video");
-    EXPECT_EQ(tools_video::probe(dir / "x.mp4"), MediaInfo{});
+    EXPECT_EQ(ffmpeg::probe(dir / "x.mp4"), MediaInfo{});
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_P(CompressSize, NeverOverTheWantedSize) {
     const double source = double(fs::file_size(clip));
     const double wanted = compress::wanted_bytes(c.mb);
     choose(clip);
-    tool->target->set(std::to_string(c.mb));
+    tool->options()->target->set(std::to_string(c.mb));
     ASSERT_TRUE(run(nullptr, 280000));
     auto out = fs::path(vb::out_path(clip.string(), "مضغوط", ".mp4"));
     ASSERT_TRUE(fs::exists(out)) << result();
@@ -80,9 +80,9 @@ TEST_F(CompressAsk, ASourceAlreadySmallEnoughIsConvertedOnlyWhenTheUserSaysSo) {
     auto clip = make_source(dir / "صغير.mp4", {64, 48, 10, 2, 1, false});
     choose(clip);
     const std::string before = result();
-    tool->target->set("16");
+    tool->options()->target->set("16");
     tk::call({"set", "::reply", "no"});
-    tool->start();
+    start();
     auto asked = boxes();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], (std::pair<std::string, std::string>{

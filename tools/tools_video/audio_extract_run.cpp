@@ -12,11 +12,11 @@ namespace tools_video::audio_extract {
 namespace fs = std::filesystem;
 
 Converted extract(const std::string& src, std::string_view quality, double total, ConvertRun& run) {
-    const MediaInfo info = probe(utext::path_from_utf8(src));
+    const ffmpeg::MediaInfo info = ffmpeg::probe(utext::path_from_utf8(src));
     // A picture without sound is told so; a file FFmpeg found nothing in
     // goes on to the conversion, whose failure says what is wrong with it.
     if (info.audio_codecs.empty() && info.video)
-        throw FfmpegError("no audio stream", platform::Problem::no_audio_stream);
+        throw ffmpeg::FfmpegError("no audio stream", platform::Problem::no_audio_stream);
 
     std::string_view ext = ".mp3", rate = quality;
     Converted done;
@@ -32,7 +32,9 @@ Converted extract(const std::string& src, std::string_view quality, double total
             done.note = re_encoded_note(codec);
         }
     }
-    done.output = video_base::out_path(src, SUFFIX, ext);
+    // The tool's name or the user's, with the extension of what it holds.
+    done.output = utext::utf8_of(utext::path_from_utf8(run.output)
+                                     .replace_extension(utext::path_from_utf8(std::string(ext))));
 
     const fs::path target = utext::path_from_utf8(media_arg(utext::path_from_utf8(done.output)));
     platform::remove_stale_parts(target);
@@ -40,8 +42,8 @@ Converted extract(const std::string& src, std::string_view quality, double total
     // file type by it.
     platform::PartFile part(target, ext);
     const std::string into = utext::utf8_of(part.path());
-    run_ffmpeg(rate.empty() ? copy_args(src, into) : mp3_args(src, into, rate), total, run.progress,
-               run.stop);
+    ffmpeg::run_ffmpeg(rate.empty() ? copy_args(src, into) : mp3_args(src, into, rate), total,
+                       run.progress, run.stop);
     part.commit();
     return done;
 }

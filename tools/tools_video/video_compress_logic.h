@@ -77,7 +77,6 @@ std::vector<std::string> encode_args(const std::string& src, const std::string& 
 
 struct Settings {
     std::string src;
-    std::string output;
     double size_mb = DEFAULT_MB;
     double secs = 0;
     std::string res;  // an entry of RES
@@ -86,9 +85,9 @@ struct Compressed {
     Converted result;
     int passes = 0;
 };
-// Looks at the source's streams, converts, and converts once more when the
-// file came out over the wanted size; a second pass's output replaces the
-// first only once complete.
+// Looks at the source's streams, converts into `run.output`, and converts
+// once more when the file came out over the wanted size; only the pass that
+// is kept becomes the output, once complete.
 Compressed convert(const Settings& s, ConvertRun& run);
 
 }  // namespace tools_video::compress

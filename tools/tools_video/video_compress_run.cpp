@@ -22,9 +22,9 @@ double size_of(const fs::path& p) {
 }  // namespace
 
 Compressed convert(const Settings& s, ConvertRun& run) {
-    const fs::path target = utext::path_from_utf8(media_arg(utext::path_from_utf8(s.output)));
+    const fs::path target = utext::path_from_utf8(media_arg(utext::path_from_utf8(run.output)));
     // Without sound the picture may take the sound's share of the budget.
-    const bool audio = !probe(utext::path_from_utf8(s.src)).audio_codecs.empty();
+    const bool audio = !ffmpeg::probe(utext::path_from_utf8(s.src)).audio_codecs.empty();
     const double wanted = wanted_bytes(s.size_mb);
     const double first_bps = video_bps(s.size_mb, s.secs, audio);
 
@@ -33,8 +33,8 @@ Compressed convert(const Settings& s, ConvertRun& run) {
     // output, so a stop or a failure leaves the earlier file as it was.
     std::optional<platform::PartFile> kept;
     kept.emplace(target, ".mp4");
-    run_ffmpeg(encode_args(s.src, utext::utf8_of(kept->path()), first_bps, s.res), s.secs,
-               run.progress, run.stop);
+    ffmpeg::run_ffmpeg(encode_args(s.src, utext::utf8_of(kept->path()), first_bps, s.res), s.secs,
+                       run.progress, run.stop);
     Compressed c;
     c.passes = 1;
     double bytes = size_of(kept->path());
@@ -43,13 +43,13 @@ Compressed convert(const Settings& s, ConvertRun& run) {
         const double bps = second_pass_bps(first_bps, bytes, wanted, audio_bytes);
         kept.reset();
         kept.emplace(target, ".mp4");
-        run_ffmpeg(encode_args(s.src, utext::utf8_of(kept->path()), bps, s.res), s.secs,
-                   run.progress, run.stop);
+        ffmpeg::run_ffmpeg(encode_args(s.src, utext::utf8_of(kept->path()), bps, s.res), s.secs,
+                           run.progress, run.stop);
         c.passes = 2;
         bytes = size_of(kept->path());
     }
     kept->commit();
-    c.result.output = s.output;
+    c.result.output = run.output;
     c.result.headline = headline(size_of(utext::path_from_utf8(s.src)), bytes, wanted);
     return c;
 }
