@@ -55,6 +55,23 @@ double parse_duration(std::string_view text) {
     return h * 3600 + min * 60 + s;
 }
 
+MediaInfo parse_media(std::string_view text) {
+    MediaInfo info;
+    info.seconds = parse_duration(text);
+    // "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), ..." at
+    // the start of a line (a file name may hold the same words, but only on
+    // the "Input" line); only the first input's, as the listing has no other.
+    static const std::regex re(R"(\n[ \t]*Stream #0:\d+[^:\n]*: (Video|Audio): ([A-Za-z0-9_]+))");
+    using It = std::string_view::const_iterator;
+    for (std::regex_iterator<It> m(text.begin(), text.end(), re), end; m != end; ++m) {
+        if ((*m)[1] == "Video")
+            info.video = true;
+        else
+            info.audio_codecs.push_back((*m)[2].str());
+    }
+    return info;
+}
+
 std::optional<double> progress_percent(std::string_view line, double total) {
     constexpr std::string_view key = "out_time_us=";
     if (total == 0 || !line.starts_with(key)) return std::nullopt;
@@ -101,6 +118,12 @@ double duration(const fs::path& p) {
     // FFmpeg ends with a failure here, as no output is named; only the
     // text matters.
     return parse_duration(helpers::utf8_lossy(out.err));
+}
+
+MediaInfo probe(const fs::path& p) {
+    auto out = platform::run({ffmpeg(), "-hide_banner", "-nostdin", "-i", media_arg(p)},
+                             DURATION_TIMEOUT_S);
+    return parse_media(helpers::utf8_lossy(out.err));
 }
 
 namespace {

@@ -74,6 +74,17 @@ class FfmpegStopped : public FfmpegError {
 void run_ffmpeg(const std::vector<std::string>& args, double total,
                 const std::function<void(double)>& progress, FfmpegStop& stop);
 
+// What a media file holds, as FFmpeg reads it.
+struct MediaInfo {
+    double seconds = 0;                     // 0: no duration reported
+    bool video = false;                     // a picture stream
+    std::vector<std::string> audio_codecs;  // FFmpeg's codec name of each sound stream, in order
+    bool operator==(const MediaInfo&) const = default;
+};
+// The length and streams of `p`, read the way `duration` reads it (same
+// time limit, same errors). A file FFmpeg cannot read gives an empty info.
+MediaInfo probe(const std::filesystem::path& p);
+
 // A path as an FFmpeg argument: made absolute when it is not, so a name
 // such as "-x.mp3" or "a:b.wav" is read as a file, never as an option or a
 // protocol. An absolute path is passed unchanged.
@@ -81,6 +92,8 @@ std::string media_arg(const std::filesystem::path& p);
 
 // The seconds in FFmpeg's "Duration: HH:MM:SS.ss" line; 0 when absent.
 double parse_duration(std::string_view ffmpeg_text);
+// The length and the streams of the first input in FFmpeg's "-i" listing.
+MediaInfo parse_media(std::string_view ffmpeg_text);
 // The percentage a progress line stands for, when it is an "out_time_us="
 // line with a whole number and `total` is not 0.
 std::optional<double> progress_percent(std::string_view line, double total);

@@ -40,6 +40,25 @@ struct FfmpegJob {
     bool operator==(const FfmpegJob&) const = default;
 };
 
+// What a conversion finished with, for the result box.
+struct Converted {
+    std::string output;    // the file written
+    std::string headline;  // the first line when not the plain success line
+    std::string note;      // a last line, when there is something to add
+};
+
+// A tool's own conversion as it runs on the worker thread: everything it
+// needs is held by value, so the page may go while it runs. It reports
+// progress through `progress`, passes `stop` to every FFmpeg run, and
+// writes `output` (the tool's name or the one the user chose; a tool may
+// change its extension) only through a part file committed at the end.
+struct ConvertRun {
+    ffmpeg::FfmpegStop& stop;
+    std::function<void(double)> progress;
+    std::string output;
+};
+using ConvertWork = std::function<Converted(ConvertRun&)>;
+
 // Settings a tool will not convert with; the message is for the user.
 class Refusal : public std::invalid_argument {
   public:
@@ -78,6 +97,12 @@ class VideoBase {
         std::function<FfmpegJob(const std::string& source, double secs)> job;
         // The seconds of output that count as 100 %; empty: `secs`.
         std::function<double(double secs)> output_secs;
+        // Asks the user about settings that may not be what they want;
+        // false: do not convert. Empty: no question.
+        std::function<bool(const std::string& source)> confirm = {};
+        // The work of a run on the worker thread, made on the UI thread for
+        // `source`; empty: the job as one FFmpeg run into a part file.
+        std::function<ConvertWork(const std::string& source, double secs)> work = {};
     };
     // Lays out the shared part of the page below the tool's header and
     // returns the frame for the tool's option rows.
@@ -133,7 +158,8 @@ class VideoCompress : public VideoBase {
     std::shared_ptr<Options> options_;
 };
 
-// Writes the sound of a video to an MP3 file.
+// Writes the sound of a video to an MP3 file, or copies it untouched into
+// the file type that fits it.
 class AudioExtract : public VideoBase {
   public:
     static constexpr std::string_view product_id = "AudioExtract";

@@ -144,8 +144,12 @@ TEST_F(VideoProgram, ClosingTheWindowMidRunLeavesNoFfmpegAndNoPartialFile) {
 // What a desktop session, a terminal and `kill` send: each ends the
 // program as closing its window does, mid-conversion included.
 TEST_F(VideoProgram, PoliteSignalsEndAConversionAsClosingDoes) {
-    auto clip =
-        make_clip(dir / "طويل.mp4", {.width = 160, .height = 120, .seconds = 60, .rate = 25});
+    // Larger than the wanted size, so the compressor asks nothing first.
+    auto clip = make_clip(dir / "طويل.mp4", {.width = 160,
+                                             .height = 120,
+                                             .seconds = 60,
+                                             .rate = 25,
+                                             .extra_filter = ",noise=alls=40:allf=t"});
     const auto out = dir / "طويل - مضغوط.mp4";
     const std::string earlier = "an earlier output, whole";
     testing_support::write_file(out, earlier);
@@ -161,6 +165,10 @@ TEST_F(VideoProgram, PoliteSignalsEndAConversionAsClosingDoes) {
                     .has_value();
             },
             20000));
+        for (const auto& e : r.all("TEntry")) {
+            std::string var = r.send({e, "cget", "-textvariable"});
+            if (r.send({"set", var}) == "16") r.send({"set", var, "2"});
+        }
         start_conversion(r, clip);
         // FFmpeg writes its part file, never the output's own name.
         ASSERT_TRUE(testing_support::pump_until(

@@ -317,6 +317,9 @@ void VideoBase::Page::begin(const std::string& path) {
         job_.output = chosen_output_;
     }
 
+    if (conversion.confirm && !conversion.confirm(path)) return;
+    ConvertWork work = conversion.work ? conversion.work(path, secs) : ConvertWork{};
+
     // The start button turns into the run's cancel button.
     btn.configure({{"-text", CANCEL}});
     auto run = std::make_shared<Run>();
@@ -334,25 +337,35 @@ void VideoBase::Page::begin(const std::string& path) {
     auto hold = std::make_shared<helpers::ExitHold>();
     helpers::run_bg(
         out,
-        [run, hold, args = std::move(job_.args), total] {
+        [run, hold, args = std::move(job_.args), total, work = std::move(work)] {
             const std::string output_arg = media_arg(utext::path_from_utf8(run->output));
             const fs::path target = utext::path_from_utf8(output_arg);
             const fs::path source = utext::path_from_utf8(run->source);
             if (same_file(source, target)) throw Refusal(std::string(SAME_FILE));
-            // Parts that a killed run of this output left behind go now.
-            platform::remove_stale_parts(target);
-            // The part keeps the output's ending: FFmpeg picks the format by it.
-            platform::PartFile part(target, utext::utf8_of(target.extension()));
             ffmpeg::FfmpegStop stop;
             auto hook = run->control.on_cancel([&stop] { stop.stop(); });
-            ffmpeg::run_ffmpeg(
-                writing_to(args, output_arg, media_arg(part.path())), total,
-                [&run](double p) { run->control.progress.store(p); }, stop);
-            if (run->control.cancelled()) throw ffmpeg::FfmpegStopped("اتوقف");
-            part.commit();
-            return std::pair{size_of(run->source), size_of(output_arg)};
+            auto progress = [&run](double p) { run->control.progress.store(p); };
+            Finished f;
+            if (work) {
+                ConvertRun r{stop, progress, run->output};
+                f.done = work(r);
+                if (run->control.cancelled()) throw ffmpeg::FfmpegStopped("اتوقف");
+            } else {
+                // Parts that a killed run of this output left behind go now.
+                platform::remove_stale_parts(target);
+                // The part keeps the output's ending: FFmpeg picks the format by it.
+                platform::PartFile part(target, utext::utf8_of(target.extension()));
+                ffmpeg::run_ffmpeg(writing_to(args, output_arg, media_arg(part.path())), total,
+                                   progress, stop);
+                if (run->control.cancelled()) throw ffmpeg::FfmpegStopped("اتوقف");
+                part.commit();
+                f.done.output = run->output;
+            }
+            f.source_bytes = size_of(run->source);
+            f.output_bytes = size_of(media_arg(utext::path_from_utf8(f.done.output)));
+            return f;
         },
-        [weak, run](helpers::Outcome<std::pair<double, double>> o) {
+        [weak, run](helpers::Outcome<Finished> o) {
             if (auto page = weak.lock()) page->finish(*run, o);
         },
         [weak, run] {
@@ -365,7 +378,7 @@ void VideoBase::Page::begin(const std::string& path) {
         });
 }
 
-void VideoBase::Page::finish(Run& run, helpers::Outcome<std::pair<double, double>>& o) {
+void VideoBase::Page::finish(Run& run, helpers::Outcome<Finished>& o) {
     run.over = true;
     btn.configure({{"-text", button_text}});
     if (!o.ok()) {
@@ -382,11 +395,14 @@ void VideoBase::Page::finish(Run& run, helpers::Outcome<std::pair<double, double
             return show(helpers::user_error(FAILED, o.error()));
         }
     }
-    finished_ = media_arg(utext::path_from_utf8(run.output));
+    const Finished& f = o.value();
+    finished_ = media_arg(utext::path_from_utf8(f.done.output));
     for (const auto& b : {open_btn, folder_btn}) b.configure({{"-state", "normal"}});
     prog.configure({{"-value", 100}});
-    pace.configure({{"-text", finished_text(run.elapsed_s(), o.value().first, o.value().second)}});
-    show(done_text(o.value().first, o.value().second, run.output));
+    pace.configure({{"-text", finished_text(run.elapsed_s(), f.source_bytes, f.output_bytes)}});
+    show(done_text(f.source_bytes, f.output_bytes, f.done.output,
+                   f.done.headline.empty() ? FINISHED : std::string_view(f.done.headline),
+                   f.done.note));
     // The result box already says where the file is when no file manager
     // answers.
     helpers::show_in_folder_bg(out, utext::path_from_utf8(finished_));

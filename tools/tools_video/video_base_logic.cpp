@@ -37,9 +37,12 @@ std::string info_text(double secs, double bytes) {
 
 std::string isolated(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
 
-std::string done_text(double source_bytes, double output_bytes, const std::string& output) {
-    return std::string(FINISHED) + "\nالحجم: " + isolated(helpers::human(source_bytes)) + " ← " +
-           isolated(helpers::human(output_bytes)) + "\n" + output;
+std::string done_text(double source_bytes, double output_bytes, const std::string& output,
+                      std::string_view headline, std::string_view note) {
+    std::string t = std::string(headline) + "\nالحجم: " + isolated(helpers::human(source_bytes)) +
+                    " ← " + isolated(helpers::human(output_bytes)) + "\n" + output;
+    if (!note.empty()) t.append("\n").append(note);
+    return t;
 }
 
 std::string progress_text(double pct, std::optional<double> left_s) {

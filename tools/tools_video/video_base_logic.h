@@ -35,8 +35,10 @@ std::string info_text(double secs, double bytes);
 // `text` between Unicode's first-strong isolate and its closing mark: a
 // size or a path keeps its own order inside an Arabic line.
 std::string isolated(std::string_view text);
-// The three result lines of a finished run, the sizes isolated.
-std::string done_text(double source_bytes, double output_bytes, const std::string& output);
+// The result lines of a finished run, the sizes isolated: `headline`, the
+// sizes, the output, and `note` when there is one.
+std::string done_text(double source_bytes, double output_bytes, const std::string& output,
+                      std::string_view headline = FINISHED, std::string_view note = {});
 
 // Beside the bar while a run goes: "{pct}%", then " — فاضل {m}:{ss}" once
 // the time left is known.

@@ -81,8 +81,13 @@ struct VideoBase::Page : std::enable_shared_from_this<Page> {
     void read_duration(const std::string& path, std::function<void(Page&)> then,
                        bool typed = false);
 
+    // A finished run: what the tool's conversion says, and both sizes.
+    struct Finished {
+        Converted done;
+        double source_bytes = 0, output_bytes = 0;
+    };
     void begin(const std::string& path);
-    void finish(Run& run, helpers::Outcome<std::pair<double, double>>& o);
+    void finish(Run& run, helpers::Outcome<Finished>& o);
 
     unsigned reads_ = 0;     // numbers the duration reads; only the last one counts
     std::string read_path_;  // the path of the last duration read
