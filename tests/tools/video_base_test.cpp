@@ -321,6 +321,12 @@ TYPED_TEST(SameFile, AnOutputNameThatLeadsToTheSourceIsRefused) {
     this->choose(clip);
     const fs::path out = this->tool->page()->job(clip.string()).output;
     fs::create_symlink(clip, out);
+    // The compressor first asks whether to go on with a source that is
+    // already small; the answer is yes, so the refusal is what is seen.
+    tk::call({"proc", "tk_messageBox", "args",
+              "if {[dict exists $args -type]} {return yes}; "
+              "lappend ::boxes [list [dict get $args -title] [dict get $args -message]]; "
+              "return ok"});
     ASSERT_TRUE(this->run(nullptr, 60000));
     EXPECT_EQ(
         this->boxes(),
