@@ -1,5 +1,6 @@
 // A program of the build folder started by a test as a real child process;
-// killed when the test lets go of it before it ended.
+// killed when the test lets go of it before it ended, or when the test
+// process ends first.
 #pragma once
 
 #include <signal.h>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/tied_spawn.h"
 
 namespace testing_support {
 
@@ -21,10 +22,7 @@ class Program {
     // `name` is a program in the build folder; `args` follow it.
     explicit Program(const std::string& name, std::vector<std::string> args = {}) {
         args.insert(args.begin(), std::string(QRN_BUILD_DIR) + "/" + name);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        pid_ = spawn_tied(args, nullptr, environ, "KILL");
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -36,7 +36,8 @@ class Owner {
         std::vector<std::string> argv{OWNER};
         if (secret) argv.push_back("--secret");
         argv.push_back(text);
-        child_ = std::make_unique<platform::Child>(platform::Child::start(argv));
+        child_ = std::make_unique<platform::Child>(
+            platform::Child::start(argv, platform::ErrorSink::pipe, platform::Orphan::killed));
         std::string line;
         ready_ = child_->read_line(line) && line == "ready";
     }
@@ -204,7 +205,8 @@ TEST_F(ClipboardHistoryPage, OddRecordsShowAndComeBackWhole) {
 TEST_F(ClipboardHistoryPage, ARestoreIsRecordedAgainByARunningBackgroundCopy) {
     write_history({{1, "10:00", "older"}, {2, "10:01", "newer"}});
     build();
-    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"});
+    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"},
+                                     platform::ErrorSink::pipe, platform::Orphan::killed);
     pump(1500);
     double_click_row("1");
     ASSERT_EQ(clipboard(), "older");
@@ -280,7 +282,8 @@ class ClipboardHistoryProcesses : public ::testing::Test {
 };
 
 TEST_F(ClipboardHistoryProcesses, BackgroundCopyRecordsOtherClientsCopiesButNotSecrets) {
-    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"});
+    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"},
+                                     platform::ErrorSink::pipe, platform::Orphan::killed);
     {
         Owner o("from another program");
         ASSERT_TRUE(o.ready());
@@ -309,8 +312,10 @@ TEST_F(ClipboardHistoryProcesses, TwoRecordersAtOnceLoseAndRepeatNothing) {
     constexpr int N = 150;
     for (int round = 0; round < 3; ++round) {
         clip::clear_history();
-        auto a = platform::Child::start({ADDER, "a", std::to_string(N)});
-        auto b = platform::Child::start({ADDER, "b", std::to_string(N)});
+        auto a = platform::Child::start({ADDER, "a", std::to_string(N)}, platform::ErrorSink::pipe,
+                                        platform::Orphan::killed);
+        auto b = platform::Child::start({ADDER, "b", std::to_string(N)}, platform::ErrorSink::pipe,
+                                        platform::Orphan::killed);
         ASSERT_EQ(a.collect(120.0).status, 0);
         ASSERT_EQ(b.collect(120.0).status, 0);
         auto got = texts();

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
@@ -66,8 +67,10 @@ TEST(TextToSpeechProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
         execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -193,8 +196,10 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
         for (auto [delay, after_ffmpeg] : kills) {
             SCOPED_TRACE(std::string(name) + " killed after " + std::to_string(delay) + " ms" +
                          (after_ffmpeg ? " of FFmpeg" : ""));
+            const pid_t parent = getpid();
             pid_t pid = fork();
             if (pid == 0) {
+                if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
                 execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
                 _exit(127);
             }

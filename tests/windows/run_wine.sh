@@ -8,6 +8,9 @@ set -u
 build=$(cd "$1" && pwd)
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# Every Wine process of this prefix ends with this script, however it ends
+# (a failed test, a time limit, the run stopped half-way).
+trap 'wineserver -k 2>/dev/null' EXIT
 if [ ! -f "$WINEPREFIX/.ready" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
