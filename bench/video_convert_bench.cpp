@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "tk/tk.h"
 #include "tools/tools_video.h"
+#include "tools/tools_video/video_page.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ struct Page {
         frame.pack();
         tool = std::make_unique<tools_video::VideoCompress>();
         tool->build(frame);
-        tool->src->set(source().string());
-        tool->target->set("4");
+        tool->page()->src->set(source().string());
+        tool->options()->target->set("4");
     }
     ~Page() {
         tool.reset();
@@ -108,10 +109,8 @@ Lateness watch_until_done(const std::function<bool()>& running) {
 // The page's conversion, started with its button; it has ended when the
 // button is enabled again (the last look then includes the completion step).
 Lateness convert_on_page(Page& page) {
-    page.tool->btn.call({"invoke"});
-    return watch_until_done([&] {
-        return page.tool->btn.call({"instate", "disabled"}).str() == "1";
-    });
+    page.tool->page()->btn.call({"invoke"});
+    return watch_until_done([&] { return page.tool->page()->busy(); });
 }
 
 // The bare command on a thread of its own while the same event loop runs:
@@ -135,8 +134,8 @@ double seconds_since(Clock::time_point t0) {
 // time, so a machine whose load drifts slows both alike.
 void BM_PageVersusBareFfmpeg(benchmark::State& state) {
     Page page;
-    page.tool->secs = tools_video::duration(source());
-    auto job = page.tool->ffmpeg_args(source().string());
+    page.tool->page()->secs = ffmpeg::duration(source());
+    auto job = page.tool->page()->job(source().string());
     std::vector<std::string> bare{"ffmpeg", "-hide_banner", "-y", "-nostdin", "-loglevel", "error"};
     bare.insert(bare.end(), job.args.begin(), job.args.end());
     double page_s = 0, bare_s = 0, stall = 0, done = 0, bare_stall = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/app_files.h"
 #include "tk/tk.h"
 
 namespace helpers {
@@ -18,7 +19,11 @@ namespace helpers {
 // Tools name themselves here by their class's own name (`product_id`).
 
 // The name of the tool's sign-in entry: "Brixmont" and the class name.
-std::string autostart_name(std::string_view tool);
+// Inline: the Windows installer's generator, built for the build machine,
+// names the entries its uninstaller removes with it.
+inline std::string autostart_name(std::string_view tool) {
+    return std::string(APP_DIR_NAME) + " " + std::string(tool);
+}
 // True when the tool's sign-in entry exists; false on any failure.
 bool is_autostart(std::string_view tool);
 // Adds (on) or removes (off) the tool's sign-in entry. Throws

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,9 @@ std::string human(double bytes);
 double num(const tk::Var& var, double def = 0.0);
 // The same rule on a text (what `num` does after reading the variable).
 std::optional<double> parse_number(std::string_view text);
+// True when the text holds nothing to read a number from: only white space,
+// invisible marks and thousands separators (a field left empty).
+bool blank_number(std::string_view text);
 // Money with "," between groups of three; at most two decimals, trailing
 // zeros dropped.
 std::string money(double value);
@@ -81,5 +85,18 @@ class ScrollFrame {
 
 // The page's one-line status label (empty at first).
 tk::Widget status_line(const tk::Widget& parent);
+
+// A read-only drop-down of `entries`, packed against the right edge with
+// 6 pixels on each side, entry `chosen` shown (none: an empty box until
+// one is chosen). `extra` adds options: a -textvariable, a -justify.
+tk::Widget drop_down(const tk::Widget& parent, const std::vector<std::string>& entries, int width,
+                     std::optional<std::size_t> chosen = 0, tk::Options extra = {});
+tk::Widget drop_down(const tk::Widget& parent, std::span<const std::string_view> entries, int width,
+                     std::optional<std::size_t> chosen = 0, tk::Options extra = {});
+// Gives the drop-down new entries, `chosen` shown when it names one.
+void set_choices(const tk::Widget& box, const std::vector<std::string>& entries,
+                 std::optional<std::size_t> chosen);
+// The index of the entry shown, when it is one of the first `count`.
+std::optional<std::size_t> chosen_index(const tk::Widget& box, std::size_t count);
 
 }  // namespace helpers

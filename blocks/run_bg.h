@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -95,6 +96,20 @@ private:
     std::mutex m_;
     std::function<void()> hook_;
 };
+
+// Held by a worker while it cleans up after work that was stopped (a part
+// file to remove, a child process to reap): the program does not end
+// before every hold has gone, or a few seconds have passed (see
+// wait_exit_holds), so closing the window never leaves half a file behind.
+class ExitHold {
+public:
+    ExitHold();
+    ~ExitHold();
+    ExitHold(const ExitHold&) = delete;
+    ExitHold& operator=(const ExitHold&) = delete;
+};
+// Waits until no ExitHold is left or `limit` has passed; true when none is.
+bool wait_exit_holds(std::chrono::milliseconds limit);
 
 // Starts `body` on a worker thread that the program never waits for (the
 // one way threads are started detached). Throws std::system_error when no

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tk/widget.h"
 
 namespace helpers {
 
@@ -36,12 +40,25 @@ std::string decode_console(std::string_view bytes);
 // The file manager opens the file's folder with the file selected (or, when
 // no file manager answers that request, opens the folder). Does not wait.
 // Throws std::runtime_error when nothing could be started.
+// Blocks while the file manager answers (up to seconds): a worker's call.
 void show_in_folder(const std::filesystem::path& p);
+// show_in_folder on a worker, for the UI thread: `failed` (when given) is
+// called on the UI thread with the error's message when nothing could be
+// started, unless `owner` is gone by then.
+void show_in_folder_bg(const tk::Widget& owner, const std::filesystem::path& p,
+                       std::function<void(const std::exception_ptr&)> failed = {});
 // The desktop's default action for a file or folder, without waiting.
 // Throws std::runtime_error when the path does not exist or no opener runs.
 void open_path(const std::filesystem::path& p);
 // Tk's modal yes/no question box; true for Yes. UI thread only.
-bool ask(std::string_view title, std::string_view msg);
+struct AskOptions {
+    // The box stands over this widget's window (invalid: the main window).
+    tk::Widget owner;
+    // Yes throws something away: No is the default, so Enter or a hurried
+    // click on the focused button keeps the data.
+    bool yes_destroys_data = false;
+};
+bool ask(std::string_view title, std::string_view msg, const AskOptions& opts = {});
 
 // `p` made absolute, "." and ".." parts and doubled separators removed.
 std::filesystem::path normalised(const std::filesystem::path& p);

@@ -78,6 +78,12 @@ std::vector<Caret> stops(const Line& line);
 // The position a caret at column gap `column` of `line` stands for.
 std::size_t hit(const Line& line, std::size_t column);
 
+// Tk 8.6 counts a character past U+FFFF as two (its UTF-16 halves): the
+// Tk column of column `col` of `shown`, and back (a Tk column between the
+// two halves lands before the character).
+std::size_t tk_column(std::u32string_view shown, std::size_t col);
+std::size_t from_tk_column(std::u32string_view shown, std::size_t tk_col);
+
 // The column ranges [from, to) of `line` that draw characters [from, to).
 std::vector<std::pair<std::size_t, std::size_t>> columns_of(const Line& line, std::size_t from,
                                                             std::size_t to);

@@ -1,17 +1,23 @@
 #include "host/standalone.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <system_error>
+#include <utility>
 
+#include "blocks/run_bg.h"
 #include "blocks/window_icon.h"
 #include "host/common.h"
 #include "look/display_text.h"
 #include "look/theme.h"
+#include "platform/end_request.h"
 #include "platform/system.h"
 #include "text/utf8_path.h"
+#include "tk/hooks.h"
 #include "tk/tk.h"
 
 namespace standalone {
@@ -24,6 +30,69 @@ Start dispatch(const ToolClass& T, const std::vector<std::string>& argv) {
     return Start::Window;
 }
 
+namespace {
+
+// How long an ending program waits for its workers' clean-up (a stopped
+// FFmpeg reaped, its part file removed); a killed process goes in
+// milliseconds, a part file in less.
+constexpr auto CLEAN_UP_WAIT = std::chrono::seconds(5);
+
+// A polite end request (a signal, the session ending) closes the main
+// window as its close button does, on the UI thread: the pages' ends stop
+// their work, and the event loop then returns as after a close.
+void close_main_window() {
+    if (!tk::initialised() || !tk::Widget::root().exists()) return;
+    std::string handler = tk::call({"wm", "protocol", ".", "WM_DELETE_WINDOW"});
+    if (handler.empty())
+        tk::Widget::root().destroy();
+    else
+        tk::call({"uplevel", "#0", handler});
+}
+
+// Every main window, a background copy's hidden one included, closes at
+// the session's end.
+class SessionEnd : public tk::OptionFilter {
+  public:
+    void root_created(const tk::Widget&) override { close_on_session_end(); }
+};
+
+// Set once an end request has come: Tk going away under start-up code is
+// then the end asked for, not a failure.
+std::atomic<bool> g_end_requested{false};
+
+void catch_end_requests() {
+    static bool filter_added = false;
+    if (!std::exchange(filter_added, true)) tk::add_filter(std::make_shared<SessionEnd>());
+    try {
+        platform::catch_end_requests([] {
+            g_end_requested = true;
+            tk::post(close_main_window);
+        });
+    } catch (const std::system_error&) {
+        // Requests keep the system's default: the process ends at once.
+    }
+}
+
+// Waits for the workers' clean-up, then passes `status` on.
+int ended(int status) {
+    helpers::wait_exit_holds(CLEAN_UP_WAIT);
+    return status;
+}
+
+}  // namespace
+
+void close_on_session_end() {
+    // On Windows the window system tells a window of log-off and shut-down,
+    // and Tk hands that to this protocol; X11 sessions send a signal.
+    try {
+        if (tk::call({"tk", "windowingsystem"}) != "win32") return;
+        tk::call({"wm", "protocol", ".", "WM_SAVE_YOURSELF",
+                  tk::command(tk::Widget::root(), close_main_window)});
+    } catch (const tk::Error&) {
+        // The session's end then ends the program as it would anyway.
+    }
+}
+
 int run(const ToolClass& T, int argc, char** argv) {
     theme::install();
     display_text::install();
@@ -33,15 +102,18 @@ int run(const ToolClass& T, int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     switch (dispatch(T, args)) {
         case Start::Background:
+            catch_end_requests();
             try {
                 T.background();
             } catch (const tk::Error& e) {
+                // Closed by an end request while it was starting.
+                if (g_end_requested) return ended(0);
                 // A copy started at sign-in before a display exists has no
                 // window to say this in.
                 std::fprintf(stderr, "%s\n", e.what());
                 return 1;
             }
-            return 0;
+            return ended(0);
         case Start::Headless:
             T.headless(std::vector<std::string>(args.begin() + 2, args.end()));
             return 0;
@@ -50,11 +122,14 @@ int run(const ToolClass& T, int argc, char** argv) {
         case Start::Window:
             break;
     }
+    catch_end_requests();
     // The window makes the Tk root itself, after DPI awareness.
     std::optional<ToolWindow> window;
     try {
         window.emplace(T);
     } catch (const tk::Error& e) {
+        // Closed by an end request while it was being built.
+        if (g_end_requested) return ended(0);
         // Tk could not start (no display): there is no window to show the
         // message in.
         std::fprintf(stderr, "%s\n", e.what());
@@ -62,8 +137,9 @@ int run(const ToolClass& T, int argc, char** argv) {
     }
     tk::mainloop();
     // Worker threads (link refresh, update check) are detached: returning
-    // here ends the program without waiting for them.
-    return 0;
+    // here ends the program without waiting for them, once the ones
+    // cleaning up after stopped work are done.
+    return ended(0);
 }
 
 ToolWindow::ToolWindow(ToolClass T) : T_(std::move(T)) {

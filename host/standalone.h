@@ -70,6 +70,10 @@ using helpers::resource_dir;
 using helpers::set_window_icon;
 using helpers::use_icon_file;
 
+// The session's end, where the window system reports it to the window
+// (Windows), closes the main window as its close button does.
+void close_on_session_end();
+
 // Where the platform has per-process DPI awareness, turns it on; errors ignored.
 void dpi_aware();
 // The style step (themed styles, dark title bar, clipboard keys); harmless twice.

@@ -4,9 +4,7 @@
 #   cmake --build build --target package    (or: cd build && cpack -G DEB)
 #
 # The menu entries are written by qrn_menu_entries, a small program linked
-# with the library. Its tool list is generated here from app/*.cpp: each
-# program names its tool class in standalone::run<...>, and the headers it
-# includes declare it.
+# with the library, from the tool list of packaging/tool_list.cmake.
 include(GNUInstallDirs)
 # The icons are drawn by rsvg-convert (Debian: librsvg2-bin, in
 # scripts/packages.txt).
@@ -21,49 +19,14 @@ set(QRN_ID_PREFIX com.zorvane)
 set(QRN_ICON com.zorvane.Zorvane)
 set(QRN_BRAND_DIR zorvane)
 
-set(QRN_TOOL_INCLUDES "")
-set(QRN_TOOL_CLASSES "")
-foreach(src ${QRN_APPS})
-  file(READ ${src} text)
-  string(REGEX MATCHALL "#include \"[^\"]+\"" incs "${text}")
-  list(APPEND QRN_TOOL_INCLUDES ${incs})
-  string(REGEX MATCH "run<([A-Za-z0-9_:]+)>" found "${text}")
-  if(NOT found)
-    message(FATAL_ERROR "${src} names no tool class in standalone::run<...>")
-  endif()
-  list(APPEND QRN_TOOL_CLASSES ${CMAKE_MATCH_1})
-endforeach()
-# Editing a program's entry regenerates the list.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QRN_APPS})
-list(REMOVE_DUPLICATES QRN_TOOL_INCLUDES)
-list(JOIN QRN_TOOL_INCLUDES "\n" includes)
-set(entries "")
+include(packaging/tool_list.cmake)
 set(QRN_DESKTOP_FILES "")
-foreach(cls ${QRN_TOOL_CLASSES})
-  string(APPEND entries "        entry_of<${cls}>(),\n")
-  string(REGEX REPLACE ".*::" "" id ${cls})
+foreach(id ${QRN_TOOL_IDS})
   list(APPEND QRN_DESKTOP_FILES ${CMAKE_BINARY_DIR}/menu/${QRN_ID_PREFIX}.${id}.desktop)
 endforeach()
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/packaging/tool_list.cpp CONTENT
-"// Generated from app/*.cpp by packaging/package.cmake.
-${includes}
-#include \"packaging/tool_entry.h\"
-#include \"packaging/tool_list.h\"
-
-namespace packaging {
-
-std::vector<ToolEntry> tool_entries() {
-    return {
-${entries}    };
-}
-
-}  // namespace packaging
-" @ONLY)
-
-add_library(qrn_packaging STATIC packaging/menu_entry.cpp)
+add_library(qrn_packaging STATIC packaging/menu_entry.cpp packaging/start_menu.cpp)
 target_include_directories(qrn_packaging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-add_executable(qrn_menu_entries packaging/menu_entries_main.cpp
-  ${CMAKE_BINARY_DIR}/generated/packaging/tool_list.cpp)
+add_executable(qrn_menu_entries packaging/menu_entries_main.cpp ${QRN_TOOL_LIST_CPP})
 target_link_libraries(qrn_menu_entries PRIVATE qrn qrn_packaging)
 
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/resources/links.json links_json)
@@ -110,7 +73,7 @@ if(TARGET test_packaging)
     get_filename_component(prog ${src} NAME_WE)
     list(APPEND programs ${prog})
   endforeach()
-  target_sources(test_packaging PRIVATE ${CMAKE_BINARY_DIR}/generated/packaging/tool_list.cpp)
+  target_sources(test_packaging PRIVATE ${QRN_TOOL_LIST_CPP})
   target_link_libraries(test_packaging PRIVATE qrn_packaging)
   target_compile_definitions(test_packaging PRIVATE QRN_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   add_dependencies(test_packaging qrn_menu qrn_changelog ${programs})

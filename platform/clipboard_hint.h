@@ -2,14 +2,32 @@
 // besides the text.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
-// True when the clipboard's present owner marks its content as a secret
+enum class ClipboardMark {
+    Plain,    // no owner, or an owner that answered without the secret mark
+    Secret,   // the owner marks its content as a secret not to be kept
+    Unknown,  // the owner did not answer in time or could not be asked
+};
+
+struct ClipboardCheck {
+    ClipboardMark mark = ClipboardMark::Plain;
+    // Which content the answer is about; a text read afterwards belongs to
+    // the same content only while clipboard_stamp() still gives this.
+    std::uint64_t stamp = 0;
+};
+
+// Whether the clipboard's present owner marks its content as a secret
 // that clipboard managers must not keep: password managers do this for
 // the passwords they copy. Asks the owner only about the mark, never for
-// the content. False when there is no owner, no mark, no display, or the
-// owner does not answer in time. UI thread; it waits for the owner's
-// answer (well under a second), so the caller should not be the owner.
-bool clipboard_marked_secret();
+// the content. A caller keeps the text only on Plain. UI thread; it waits
+// for the owner's answers (well under a second each), so the caller
+// should not be the owner.
+ClipboardCheck clipboard_check();
+
+// The present content's stamp (see ClipboardCheck::stamp); cheap.
+std::uint64_t clipboard_stamp();
 
 }  // namespace platform

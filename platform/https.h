@@ -34,8 +34,4 @@ struct HttpsAnswer {
 // status is an answer, not a failure.
 std::optional<HttpsAnswer> https_get(const HttpsRequest& req);
 
-// Percent-encodes `text` for a query value the way HTML forms do: letters,
-// digits and "_.-~" stay, a blank becomes "+", every other byte is "%XX".
-std::string form_encode(std::string_view text);
-
 }  // namespace platform

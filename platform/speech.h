@@ -11,11 +11,16 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/problem.h"
+
 namespace platform {
 
-class SpeechError : public std::runtime_error {
+// A failure of the speech engine; `problem()` says whether it is one the
+// user can act on (no engine, no voice, no sound server).
+class SpeechError : public ProblemError {
   public:
-    using std::runtime_error::runtime_error;
+    explicit SpeechError(const std::string& what, Problem problem = Problem::other)
+        : ProblemError(problem, what) {}
 };
 
 // The WAV file of a file output could not be made or written; `code`
@@ -23,7 +28,7 @@ class SpeechError : public std::runtime_error {
 class WavWriteError : public SpeechError {
   public:
     WavWriteError(const std::string& what, std::error_code why)
-        : SpeechError(what + ": " + why.message()), code(why) {}
+        : SpeechError(what + ": " + why.message(), problem_of(why)), code(why) {}
     std::error_code code;
 };
 

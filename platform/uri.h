@@ -1,4 +1,5 @@
-// Percent-encoding of paths for file URIs and trash records.
+// Percent-encoding, the one way this program writes text into a URI: file
+// URIs, trash records and the query values of web requests.
 #pragma once
 
 #include <string>
@@ -7,7 +8,12 @@
 namespace platform {
 
 // Every byte except the unreserved characters (letters, digits, "-", ".",
-// "_", "~") and "/" becomes "%XX".
+// "_", "~") becomes "%XX" (capital hex digits), with these differences:
+
+// A path for a file URI or a trash record: "/" stays.
 std::string percent_encode_path(std::string_view path);
+
+// A query value the way HTML forms send it: a blank becomes "+".
+std::string form_encode(std::string_view text);
 
 }  // namespace platform

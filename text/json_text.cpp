@@ -1,5 +1,6 @@
 #include "text/json_text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -75,17 +76,66 @@ std::optional<nlohmann::ordered_json> parse_json(std::string_view text) {
     return j;
 }
 
-std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path& file) {
-    std::string text;
+FileBytes read_bounded(const std::filesystem::path& file, std::size_t max_bytes) {
+    FileBytes out;
+    out.state = read_bounded(file, max_bytes, out.bytes);
+    return out;
+}
+
+FileState read_bounded(const std::filesystem::path& file, std::size_t max_bytes,
+                       std::string& bytes) {
+    bytes.clear();
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return FileState::Missing;
+    // Anything but a whole read from here on is damage.
+    auto damaged = [&] {
+        bytes.clear();
+        return FileState::Damaged;
+    };
+    // A folder or a pipe in its place is no data, and a pipe would block.
+    if (ec || status.type() != std::filesystem::file_type::regular) return damaged();
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > max_bytes) return damaged();
     try {
         std::ifstream in(file, std::ios::binary);
-        if (!in) return std::nullopt;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
+        if (!in) return damaged();
+        // The file may have grown since it was measured: reading stops one
+        // byte past the bound, which tells.
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t got = 0;
+        for (;;) {
+            in.read(bytes.data() + got, static_cast<std::streamsize>(bytes.size() - got));
+            got += static_cast<std::size_t>(in.gcount());
+            if (!in || got > max_bytes) break;
+            bytes.resize(std::min(max_bytes + 1, bytes.size() + 65536));
+        }
+        bytes.resize(got);
+        if (in.bad()) return damaged();
     } catch (const std::exception&) {
-        return std::nullopt;  // the stream library reports some read errors by throwing
+        return damaged();  // the stream library reports some read errors by throwing
     }
-    return parse_json(text);
+    if (bytes.size() > max_bytes) return damaged();
+    return FileState::Ok;
+}
+
+JsonFile read_json_data(const std::filesystem::path& file, std::size_t max_bytes) {
+    JsonFile out;
+    FileBytes b = read_bounded(file, max_bytes);
+    out.state = b.state;
+    if (b.state != FileState::Ok) return out;
+    if (auto v = parse_json(b.bytes))
+        out.value = std::move(*v);
+    else
+        out.state = FileState::Damaged;
+    return out;
+}
+
+std::optional<nlohmann::ordered_json> read_json_file(const std::filesystem::path& file,
+                                                     std::size_t max_bytes) {
+    JsonFile f = read_json_data(file, max_bytes);
+    if (f.state != FileState::Ok) return std::nullopt;
+    return std::move(f.value);
 }
 
 }  // namespace text

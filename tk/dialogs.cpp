@@ -29,9 +29,37 @@ Options with_types(Options opts, const FileTypes& types) {
     return opts;
 }
 
+// The buttons of Tk's own message box (X11) come from its message
+// catalog, looked up in the ::tk namespace for msgcat's locale. The
+// program speaks Arabic, so that is its locale, and these are the texts;
+// without an "&", so no letter is underlined (an index into the display
+// form would mark the wrong one).
+constexpr std::pair<std::string_view, std::string_view> BUTTONS[] = {
+    {"&OK", "تمام"},     {"&Cancel", "إلغاء"},    {"&Yes", "أيوه"},     {"&No", "لأ"},
+    {"&Abort", "إنهاء"}, {"&Retry", "حاول تاني"}, {"&Ignore", "تجاهل"},
+};
+
+void arabic_buttons() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    try {
+        call({"package", "require", "msgcat"});
+        call({"::msgcat::mclocale", "ar"});
+        // mcset records for the namespace it is called from: a fixed body
+        // run in ::tk, the texts passed to it as arguments.
+        const Obj in_tk = list_obj({"src dst", "::msgcat::mcset ar $src $dst", "::tk"});
+        for (const auto& [source, arabic] : BUTTONS)
+            Cmd{"apply", in_tk, source, display(arabic)}.run();
+    } catch (const Error&) {
+        // No catalog: the box keeps Tk's English buttons.
+    }
+}
+
 }  // namespace
 
 std::string message_box(Options opts) {
+    arabic_buttons();
     // On X11 the box shows its message and detail in labels that wrap at
     // three inches (message in TkCaptionFont, detail in TkDefaultFont);
     // breaking the lines first, a little narrower, keeps Tk from breaking

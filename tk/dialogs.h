@@ -17,6 +17,8 @@
 namespace tk {
 
 // tk_messageBox; returns the name of the button pressed ("ok", "yes", ...).
+// Its buttons carry Arabic texts ("أيوه", "لأ", "تمام", ...) wherever Tk
+// draws them itself (X11).
 std::string message_box(Options opts);
 
 using FileTypes = std::vector<std::pair<std::string, std::string>>;  // (description, patterns)

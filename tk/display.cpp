@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "text/bidi.h"
+#include "tk/clipboard.h"
 #include "tk/interp.h"
 #include "tk/widget.h"
 
@@ -197,8 +198,7 @@ void copy_logical(const Widget& box) {
         reordered = reordered || bidi::has_rtl(logical[i]);
     }
     if (!reordered) text = box.call({"get", range.front(), range.back()}).str();
-    call({"clipboard", "clear", "-displayof", box.path()});
-    call({"clipboard", "append", "-displayof", box.path(), "--", text});
+    set_clipboard(box, text);
 }
 
 }  // namespace

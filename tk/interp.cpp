@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "text/utf8_path.h"
+#include "tk/clipboard.h"
+#include "tk/utf.h"
+#include "tk/timer.h"
 #include "tk/widget.h"
 
 namespace tk {
@@ -26,7 +29,7 @@ void require_ui_thread() {
 // Background errors from Tk's own scripts (bindings of library widgets)
 // are kept like callback errors; Tk's default would open a dialog.
 int swallow_bgerror(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 1) report_callback_error(Tcl_GetString(objv[1]));
+    if (objc > 1) report_callback_error(Obj(objv[1]).str());
     return TCL_OK;
 }
 
@@ -87,7 +90,7 @@ std::string Obj::str() const {
     if (!p_) return {};
     int len = 0;
     const char* s = Tcl_GetStringFromObj(p_, &len);
-    return std::string(s, static_cast<size_t>(len));
+    return plain_utf8(std::string_view(s, static_cast<size_t>(len)));
 }
 
 std::vector<std::string> Obj::list() const {
@@ -116,7 +119,13 @@ double Obj::real() const {
     return d;
 }
 
-Obj obj(std::string_view s) { return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size()))); }
+Obj obj(std::string_view s) {
+    if (s.find('\0') != std::string_view::npos) {
+        const std::string t = tcl_utf8(s);
+        return Obj(Tcl_NewStringObj(t.data(), static_cast<int>(t.size())));
+    }
+    return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size())));
+}
 Obj obj(long long n) { return Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(n))); }
 Obj obj(double d) { return Obj(Tcl_NewDoubleObj(d)); }
 Obj obj(const Value& v) {
@@ -192,9 +201,11 @@ void init(const char* argv0) {
     Tk_SetClass(root_win, Tk_Name(root_win));
     g_interp = in;
     g_ui_thread = std::this_thread::get_id();
+    detail::ui_thread_ready();
     defer_input_methods();
     Tcl_CreateObjCommand(in, "::qrn::bgerror", swallow_bgerror, nullptr, nullptr);
     call({"interp", "bgerror", "", "::qrn::bgerror"});
+    install_exact_clipboard();
     notify_root_created(Widget::root());
 }
 

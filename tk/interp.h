@@ -39,6 +39,7 @@ class Obj {
     ~Obj();
 
     Tcl_Obj* get() const { return p_; }
+    // The text as plain UTF-8 (tk/utf.h): text leaves Tcl only this way.
     std::string str() const;
     std::vector<std::string> list() const;  // throws Error when not a list
     long long integer() const;              // throws Error when not a whole number
@@ -48,7 +49,7 @@ class Obj {
     Tcl_Obj* p_ = nullptr;
 };
 
-Obj obj(std::string_view s);
+Obj obj(std::string_view s);  // plain UTF-8 in (tk/utf.h)
 Obj obj(long long n);
 Obj obj(double d);
 Obj obj(const Value& v);

@@ -10,7 +10,7 @@
 #include "text/utext.h"
 #include "text/utf8_path.h"
 
-namespace tools_video {
+namespace ffmpeg {
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,8 @@ constexpr double DURATION_TIMEOUT_S = 60;
 std::string ffmpeg() {
     if (const char* named = std::getenv(FFMPEG_ENV); named && *named) {
         if (auto p = platform::find_program(named)) return utext::utf8_of(*p);
-        throw FfmpegError("FFmpeg اللي في " + std::string(FFMPEG_ENV) + " مش موجود: " + named);
+        throw FfmpegError("FFmpeg اللي في " + std::string(FFMPEG_ENV) + " مش موجود: " + named,
+                          platform::Problem::no_ffmpeg);
     }
     fs::path own = platform::executable_path();
     if (!own.empty()) {
@@ -33,7 +34,8 @@ std::string ffmpeg() {
     if (auto p = platform::find_program("ffmpeg")) return utext::utf8_of(*p);
     throw FfmpegError(
         "البرنامج محتاج FFmpeg عشان يحوّل الصوت والفيديو ومش لاقيه: "
-        "نزّل FFmpeg وحطه جنب البرنامج أو في مسار النظام (PATH)");
+        "نزّل FFmpeg وحطه جنب البرنامج أو في مسار النظام (PATH)",
+        platform::Problem::no_ffmpeg);
 }
 
 std::string media_arg(const fs::path& p) {
@@ -73,6 +75,24 @@ std::string failure_text(std::string_view error_text) {
     if (t.empty()) return "ffmpeg failed";
     auto nl = t.find_last_of("\r\n");
     return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+platform::Problem failure_problem(std::string_view error_text) {
+    using platform::Problem;
+    // FFmpeg's own words (its error strings and messages, which it does
+    // not translate), first match wins.
+    static const std::pair<std::string_view, Problem> LINES[] = {
+        {"Invalid data found when processing input", Problem::not_media},
+        {"does not contain any stream", Problem::no_audio_stream},
+        {"matches no streams", Problem::no_audio_stream},
+        {"No space left on device", Problem::no_space},
+        {"Permission denied", Problem::no_permission},
+        {"Read-only file system", Problem::no_permission},
+        {"No such file or directory", Problem::folder_gone},
+    };
+    for (const auto& [words, problem] : LINES)
+        if (error_text.find(words) != std::string_view::npos) return problem;
+    return Problem::other;
 }
 
 double duration(const fs::path& p) {
@@ -164,9 +184,9 @@ void run(const std::vector<std::string>& args, double total,
     int status = child.wait();
     std::string err = helpers::utf8_lossy(child.error_file_text());
     if (status != 0 && stop && stop->stopped()) throw FfmpegStopped("اتوقف");
-    if (status != 0) throw FfmpegError(failure_text(err));
+    if (status != 0) throw FfmpegError(failure_text(err), failure_problem(err));
 }
 
 }  // namespace
 
-}  // namespace tools_video
+}  // namespace ffmpeg

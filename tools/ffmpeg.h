@@ -1,6 +1,6 @@
 // The FFmpeg layer: every audio and video conversion of every tool module
 // starts FFmpeg through here (the video tools and the reader's MP3 save).
-// It belongs to the video tools' namespace but sits below both modules.
+// It sits below both modules, in a namespace of its own.
 #pragma once
 
 #include <filesystem>
@@ -12,19 +12,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/problem.h"
+
 namespace platform {
 class Child;
 }
 
-namespace tools_video {
+namespace ffmpeg {
 
 // The environment variable that names the FFmpeg executable to use.
 inline constexpr const char* FFMPEG_ENV = "QRN_FFMPEG";
 
-// A failed FFmpeg run, or no FFmpeg to run; the message is for the user.
-class FfmpegError : public std::runtime_error {
+// A failed FFmpeg run, or no FFmpeg to run. `problem()` is what FFmpeg's
+// error output says in words the program recognises (failure_problem),
+// or no_ffmpeg; the message is FFmpeg's own last line.
+class FfmpegError : public platform::ProblemError {
   public:
-    using std::runtime_error::runtime_error;
+    explicit FfmpegError(const std::string& what,
+                         platform::Problem problem = platform::Problem::other)
+        : ProblemError(problem, what) {}
 };
 
 // The full path of the FFmpeg executable: the one FFMPEG_ENV names, else
@@ -81,5 +87,8 @@ std::optional<double> progress_percent(std::string_view line, double total);
 // The message of a failed run: the last line of the trimmed error text, or
 // "ffmpeg failed" when there is none.
 std::string failure_text(std::string_view error_text);
+// The problem FFmpeg's error output names, from the lines it prints for
+// it (any line, not only the last); Problem::other when none.
+platform::Problem failure_problem(std::string_view error_text);
 
-}  // namespace tools_video
+}  // namespace ffmpeg

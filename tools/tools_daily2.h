@@ -123,14 +123,6 @@ class ClipboardHistory {
     ClipboardHistory& operator=(const ClipboardHistory&) = delete;
 
     void build(const tk::Widget& p);
-    // The page's clipboard poll, every second from a second after build.
-    void start_capture();
-    // Rebuilds the table from the file.
-    void fill();
-    // Puts back the record of the row at height `y` of the table.
-    void restore(int y);
-    // Empties the history once the user says yes.
-    void clear();
     static void background();
 
     // The page's widgets and state (tools/tools_daily2/clipboard_history.cpp).
@@ -186,8 +178,6 @@ class BreakReminder {
     BreakReminder& operator=(const BreakReminder&) = delete;
 
     void build(const tk::Widget& p);
-    // Writes the page's values to the settings file.
-    void save();
     static void background();
 
     // The page's widgets and values (tools/tools_daily2/break_reminder.cpp).

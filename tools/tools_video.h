@@ -28,8 +28,12 @@ inline const helpers::FileTypes VIDEO_TYPES = {
 
 // ---- video tools ----
 
+// The tools name their files for FFmpeg as the FFmpeg layer does.
+using ffmpeg::media_arg;
+
 // One conversion as a video tool asks for it: the arguments for
-// run_ffmpeg and the file it writes.
+// run_ffmpeg and the file it writes. The argument that names the output
+// is media_arg(output); the page puts its part file in that place.
 struct FfmpegJob {
     std::vector<std::string> args;
     std::string output;
@@ -44,51 +48,44 @@ class Refusal : public std::invalid_argument {
 
 // The page skeleton and the flow every video tool shares: pick a video,
 // see its length and size, convert it on a worker thread behind a progress
-// bar, read the result. Closing the page during a run stops FFmpeg and
-// removes the half-written output.
+// bar, read the result. The output is written to a part file beside it
+// and takes the output's name only once FFmpeg has succeeded; closing the
+// page during a run stops FFmpeg and removes the part.
 class VideoBase {
   public:
     static constexpr std::string_view button = "ابدأ";
 
-    explicit VideoBase(std::string_view button_text = button);
     virtual ~VideoBase();
     VideoBase(const VideoBase&) = delete;
     VideoBase& operator=(const VideoBase&) = delete;
 
-    // The shared part of the page, below the tool's header.
-    void base_ui(const tk::Widget& p);
-    void choose();
-    void start();
-    // The seconds of output that count as 100 %.
-    virtual double effective_secs() const;
-    // The tool's conversion of `source`; throws Refusal.
-    virtual FfmpegJob ffmpeg_args(const std::string& source) const = 0;
     // `src` without its file name's extension, " - ", `suffix`, `ext`.
     static std::string out_path(const std::string& src, std::string_view suffix,
                                 std::string_view ext);
 
-    // ---- page fields (UI thread) ----
-    std::optional<tk::Var> src;  // the source video's path
-    tk::Widget info;             // its duration and size
-    tk::Widget options;          // the tool's option rows
-    tk::Widget btn;              // the start button
-    tk::Widget prog;             // the progress bar, 0 to 100
-    tk::Widget out;              // the result box
-    double secs = 0;             // the chosen video's duration; 0: none
-    // The latest percentage of the current (or last) conversion.
-    double progress() const;
+    // The shared page's widgets and flow (tools/tools_video/video_page.h).
+    struct Page;
+    const std::shared_ptr<Page>& page() const { return page_; }
+
+  protected:
+    explicit VideoBase(std::string_view button_text = button);
+
+    // What a tool adds to the shared flow; both are called on the UI
+    // thread while the page lives, with the chosen video's duration (0:
+    // none).
+    struct Conversion {
+        // The tool's conversion of `source`; throws Refusal.
+        std::function<FfmpegJob(const std::string& source, double secs)> job;
+        // The seconds of output that count as 100 %; empty: `secs`.
+        std::function<double(double secs)> output_secs;
+    };
+    // Lays out the shared part of the page below the tool's header and
+    // returns the frame for the tool's option rows.
+    tk::Widget base_ui(const tk::Widget& p, Conversion conversion);
 
   private:
-    struct Run;
-    void show(std::string_view text) const;
-    void refuse(std::string_view message) const;
-    void finish(const Run& run, const std::string& source, const std::optional<std::string>& error);
-    // Stops a conversion still running and waits for its clean-up.
-    void stop_run();
-
     std::string button_text_;
-    std::shared_ptr<Run> run_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Page> page_;
 };
 
 // Turns any video into a 1080x1920 vertical one, optionally a span of it.
@@ -104,11 +101,13 @@ class ReelsConverter : public VideoBase {
 
     ReelsConverter();
     void build(const tk::Widget& p);
-    double effective_secs() const override;
-    FfmpegJob ffmpeg_args(const std::string& source) const override;
 
-    tk::Widget mode;                // index into reels::MODES
-    std::optional<tk::Var> t0, t1;  // span start and end in seconds; empty end: to the end
+    // The tool's option widgets (tools/tools_video/video_page.h).
+    struct Options;
+    const std::shared_ptr<Options>& options() const { return options_; }
+
+  private:
+    std::shared_ptr<Options> options_;
 };
 
 // Re-encodes a video to about a wanted size at a height limit.
@@ -125,10 +124,13 @@ class VideoCompress : public VideoBase {
 
     VideoCompress();
     void build(const tk::Widget& p);
-    FfmpegJob ffmpeg_args(const std::string& source) const override;
 
-    std::optional<tk::Var> target;  // wanted size in megabytes
-    tk::Widget res;                 // index into compress::RES
+    // The tool's option widgets (tools/tools_video/video_page.h).
+    struct Options;
+    const std::shared_ptr<Options>& options() const { return options_; }
+
+  private:
+    std::shared_ptr<Options> options_;
 };
 
 // Writes the sound of a video to an MP3 file.
@@ -144,9 +146,13 @@ class AudioExtract : public VideoBase {
 
     AudioExtract();
     void build(const tk::Widget& p);
-    FfmpegJob ffmpeg_args(const std::string& source) const override;
 
-    tk::Widget q;  // index into audio_extract::QUALITIES
+    // The tool's option widgets (tools/tools_video/video_page.h).
+    struct Options;
+    const std::shared_ptr<Options>& options() const { return options_; }
+
+  private:
+    std::shared_ptr<Options> options_;
 };
 
 // The module's tool classes, in display order.

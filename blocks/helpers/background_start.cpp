@@ -2,8 +2,8 @@
 // and the one-copy-per-job guard.
 #include <string>
 
-#include "blocks/background.h"
 #include "blocks/app_files.h"
+#include "blocks/background.h"
 #include "platform/autostart.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
@@ -17,10 +17,6 @@ namespace {
 std::vector<std::string> program_argv() { return {utext::utf8_of(platform::executable_path())}; }
 
 }  // namespace
-
-std::string autostart_name(std::string_view tool) {
-    return std::string(APP_DIR_NAME) + " " + std::string(tool);
-}
 
 bool is_autostart(std::string_view tool) {
     return platform::autostart_exists(autostart_name(tool));

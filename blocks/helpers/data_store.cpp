@@ -1,6 +1,8 @@
 #include "blocks/data_store.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "blocks/app_files.h"
@@ -91,25 +93,65 @@ std::filesystem::path data_path(std::string_view name) {
     return data_dir() / utext::path_from_utf8(name);
 }
 
-Json load_json(std::string_view name, const Json& def) {
+Loaded load_data(std::string_view name, const Json& def) {
     std::filesystem::path p;
     try {
         p = data_path(name);
     } catch (const std::system_error&) {
-        return def;
+        return {text::FileState::Missing, def};
     }
-    std::error_code ec;
-    // Only a plain file: a folder or a pipe in its place is no data.
-    if (!std::filesystem::is_regular_file(p, ec)) return def;
-    // The parser checks that texts are UTF-8 and rejects every other byte
-    // outside ASCII, so a file that is not UTF-8 is no data either.
-    auto v = text::read_json_file(p);
-    return v ? std::move(*v) : def;
+    // Only a plain file of a bounded size; the parser checks that texts
+    // are UTF-8 and rejects every other byte outside ASCII.
+    auto f = text::read_json_data(p);
+    if (f.state != text::FileState::Ok) return {f.state, def};
+    return {f.state, std::move(f.value)};
 }
+
+Json load_json(std::string_view name, const Json& def) { return load_data(name, def).value; }
 
 void save_json(std::string_view name, const Json& data) {
     std::string text = json_text(data);
-    platform::replace_file(data_path(name), text);
+    const auto p = data_path(name);
+    // Only a plain file is set aside; a folder in the way makes the save
+    // fail below, since replacing it would mean deleting what it holds.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(p, ec) &&
+        text::read_json_data(p).state == text::FileState::Damaged)
+        set_aside(p);
+    platform::replace_file(p, text);
+}
+
+std::filesystem::path set_aside(const std::filesystem::path& file) {
+    // The date in UTC, worked out here rather than with the C library's
+    // shared local-time buffer: workers set files aside too.
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{now - day};
+    char stamp[32] = {};
+    std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d", int(ymd.year()),
+                  unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
+                  int(hms.minutes().count()), int(hms.seconds().count()));
+    const auto dir = file.parent_path();
+    const auto stem = file.stem().native();
+    const auto ext = file.extension().native();
+    std::filesystem::path::string_type base = stem;
+    base += std::filesystem::path(".damaged-").native();
+    base += std::filesystem::path(stamp).native();
+    for (int n = 1;; ++n) {
+        auto name = base;
+        if (n > 1) name += std::filesystem::path("-" + std::to_string(n)).native();
+        name += ext;
+        const auto to = dir / name;
+        std::error_code ec;
+        // Never over an earlier one set aside in the same second.
+        if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found)
+            continue;
+        std::filesystem::rename(file, to, ec);
+        if (ec) throw std::system_error(ec, "cannot set aside " + utext::utf8_of(file));
+        return to;
+    }
 }
 
 std::string json_text(const Json& data) {

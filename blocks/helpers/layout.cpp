@@ -32,7 +32,16 @@ tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Va
 tk::Widget status_line(const tk::Widget& parent) {
     auto l = tk::make(parent, "ttk::label",
                       {{"-text", ""}, {"-wraplength", 640}, {"-justify", "right"}});
-    l.pack({{"-anchor", "e"}, {"-pady", 6}});
+    // The packer hands out space in packing order, so whatever is packed
+    // before (a table, a text box) would take it all in a small window and
+    // leave the line, with its errors, unseen. Packed ahead of everything,
+    // at the bottom, it keeps its place at every size and still reads as
+    // the page's last line.
+    tk::Options where{{"-side", "bottom"}, {"-anchor", "e"}, {"-pady", 6}};
+    const auto slaves =
+        tk::obj(std::string_view(tk::call({"pack", "slaves", parent.path()}))).list();
+    if (!slaves.empty()) where.push_back({"-before", slaves.front()});
+    l.pack(std::move(where));
     return l;
 }
 

@@ -1,11 +1,14 @@
 // num: a number typed by the user, in any script's decimal digits.
 //
-// The text is first brought to plain ASCII: every Unicode decimal digit
+// The text is first brought to plain ASCII: the invisible marks that copying
+// from right-to-left pages brings along (directional marks, embeddings and
+// isolates, the joiners, a byte order mark) are dropped, and so are the
+// thousands separators (the ASCII comma and the Arabic U+066C); the Arabic
+// decimal separator U+066B becomes "."; every Unicode decimal digit
 // (General Category Nd, e.g. Arabic-Indic U+0660..U+0669) becomes the ASCII
 // digit of its value, and only ASCII signs, ".", "e", "_" and letters (for
-// inf and nan) are kept; anything else, the Arabic decimal and thousands
-// separators included, makes the whole text unreadable. The ASCII form is
-// then checked against the number grammar and converted.
+// inf and nan) are kept; anything else makes the whole text unreadable. The
+// ASCII form is then checked against the number grammar and converted.
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -19,6 +22,17 @@
 
 namespace helpers {
 namespace {
+
+constexpr UChar32 ARABIC_DECIMAL_SEPARATOR = 0x066B;
+constexpr UChar32 ARABIC_THOUSANDS_SEPARATOR = 0x066C;
+constexpr UChar32 BYTE_ORDER_MARK = 0xFEFF;
+
+// Characters that carry no part of a number: invisible marks and the
+// thousands separators.
+bool ignored(UChar32 c) {
+    return c == ',' || c == ARABIC_THOUSANDS_SEPARATOR || c == BYTE_ORDER_MARK ||
+           u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL) || u_hasBinaryProperty(c, UCHAR_JOIN_CONTROL);
+}
 
 // Code points of the text; nullopt when it is not well-formed UTF-8.
 std::optional<std::vector<UChar32>> code_points(std::string_view text) {
@@ -43,6 +57,8 @@ std::optional<std::string> to_ascii(const std::vector<UChar32>& cps, size_t begi
         UChar32 c = cps[i];
         if (u_isdigit(c)) {
             out += static_cast<char>('0' + u_charDigitValue(c));
+        } else if (c == ARABIC_DECIMAL_SEPARATOR) {
+            out += '.';
         } else if (c < 0x80 && (c == '+' || c == '-' || c == '.' || c == '_' ||
                                 (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
             out += static_cast<char>(c);
@@ -104,7 +120,7 @@ std::optional<double> parse_number(std::string_view text) {
     if (!cps) return std::nullopt;
     std::vector<UChar32> kept;
     for (UChar32 c : *cps)
-        if (c != ',') kept.push_back(c);
+        if (!ignored(c)) kept.push_back(c);
     size_t begin = 0, end = kept.size();
     while (begin < end && u_isUWhiteSpace(kept[begin])) ++begin;
     while (end > begin && u_isUWhiteSpace(kept[end - 1])) --end;
@@ -147,6 +163,14 @@ std::optional<double> parse_number(std::string_view text) {
         return out_of_range(negative, int_digits, frac_digits, exp_digits, exp_negative);
     if (res.ec != std::errc() || res.ptr != plain.data() + plain.size()) return std::nullopt;
     return negative ? -value : value;
+}
+
+bool blank_number(std::string_view text) {
+    auto cps = code_points(text);
+    if (!cps) return false;
+    for (UChar32 c : *cps)
+        if (!ignored(c) && !u_isUWhiteSpace(c)) return false;
+    return true;
 }
 
 double num(const tk::Var& var, double def) {

@@ -1,5 +1,7 @@
 #include "blocks/run_bg.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tk/timer.h"
@@ -34,6 +36,29 @@ BgControl::Hook::~Hook() {
     c_->hook_ = nullptr;
 }
 
+namespace {
+
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_cv;
+int g_holds = 0;
+
+}  // namespace
+
+ExitHold::ExitHold() {
+    std::lock_guard lock(g_hold_mutex);
+    ++g_holds;
+}
+
+ExitHold::~ExitHold() {
+    std::lock_guard lock(g_hold_mutex);
+    if (--g_holds == 0) g_hold_cv.notify_all();
+}
+
+bool wait_exit_holds(std::chrono::milliseconds limit) {
+    std::unique_lock lock(g_hold_mutex);
+    return g_hold_cv.wait_for(lock, limit, [] { return g_holds == 0; });
+}
+
 void run_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 namespace detail {
@@ -45,8 +70,8 @@ void look(const tk::Widget& widget, const Polling& timing, int looked, int wait_
           std::function<void()> tick) {
     // tk::after(widget, ...) drops the look when the widget is gone.
     tk::after(widget, wait_ms,
-              [widget, timing, looked, finished = std::move(finished),
-               deliver = std::move(deliver), tick = std::move(tick)]() mutable {
+              [widget, timing, looked, finished = std::move(finished), deliver = std::move(deliver),
+               tick = std::move(tick)]() mutable {
                   if (tick) tick();
                   if (finished->load(std::memory_order_acquire)) {
                       deliver();

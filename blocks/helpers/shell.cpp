@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "blocks/run_bg.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"
@@ -43,6 +44,15 @@ void show_in_folder(const fs::path& p) {
     platform::desktop_open(utext::utf8_of(n.parent_path()));
 }
 
+void show_in_folder_bg(const tk::Widget& owner, const fs::path& p,
+                       std::function<void(const std::exception_ptr&)> failed) {
+    run_bg(
+        owner, [p] { show_in_folder(p); },
+        [failed = std::move(failed)](Outcome<Done> o) {
+            if (!o.ok() && failed) failed(o.error());
+        });
+}
+
 void open_path(const fs::path& p) {
     fs::path n = normalised(p);
     std::error_code ec;
@@ -52,10 +62,12 @@ void open_path(const fs::path& p) {
     platform::desktop_open(utext::utf8_of(n));
 }
 
-bool ask(std::string_view title, std::string_view msg) {
-    return tk::message_box(
-               {{"-icon", "question"}, {"-type", "yesno"}, {"-title", title}, {"-message", msg}}) ==
-           "yes";
+bool ask(std::string_view title, std::string_view msg, const AskOptions& opts) {
+    tk::Options o{{"-icon", "question"}, {"-type", "yesno"}, {"-title", title}, {"-message", msg}};
+    if (opts.owner.valid())
+        o.push_back({"-parent", tk::call({"winfo", "toplevel", opts.owner.path()})});
+    o.push_back({"-default", opts.yes_destroys_data ? "no" : "yes"});
+    return tk::message_box(std::move(o)) == "yes";
 }
 
 bool is_admin() {

@@ -1,5 +1,6 @@
 // result_box, set_text and copy_text.
 #include "blocks/helpers.h"
+#include "tk/clipboard.h"
 #include "tk/display.h"
 
 namespace helpers {
@@ -25,10 +26,6 @@ void set_text(const tk::Widget& box, std::string_view text) {
     tk::set_display_text(box, text, "r");
 }
 
-void copy_text(const tk::Widget& any, std::string_view text) {
-    tk::call({"clipboard", "clear", "-displayof", any.path()});
-    // "--" keeps a text that starts with "-" from reading as an option.
-    tk::call({"clipboard", "append", "-displayof", any.path(), "--", text});
-}
+void copy_text(const tk::Widget& any, std::string_view text) { tk::set_clipboard(any, text); }
 
 }  // namespace helpers

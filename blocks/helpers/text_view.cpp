@@ -12,6 +12,7 @@
 #include "blocks/text_view_logic.h"
 #include "platform/keyboard.h"
 #include "text/bidi_line.h"
+#include "tk/clipboard.h"
 #include "tk/display.h"
 
 namespace helpers {
@@ -137,18 +138,23 @@ struct TextView::State {
         for (std::size_t i = tv::line_of(lines, from); i < lines.size() && lines[i].start < to;
              ++i) {
             for (auto [a, b] : tv::columns_of(lines[i], from, to)) {
-                add << index_of(i, a) << index_of(i, b);
+                add << shown_index(i, a) << shown_index(i, b);
                 any = true;
             }
         }
         if (any) add.run();
     }
 
+    // The Tk index of column `col` of shown line `line`.
+    std::string shown_index(std::size_t line, std::size_t col) const {
+        return index_of(line, tv::tk_column(lines[line].map.shown, col));
+    }
+
     void mark_all() {
         tag_range("sel", edit.sel_from(), edit.sel_to());
         tag_range(HIGHLIGHT_TAG, spoken.first, spoken.second);
         const tv::Caret at = tv::drawn(lines, {edit.caret, column_hint});
-        w.call({"mark", "set", "insert", index_of(tv::line_of(lines, edit.caret), at.column)});
+        w.call({"mark", "set", "insert", shown_index(tv::line_of(lines, edit.caret), at.column)});
     }
 
     void show_caret() { w.call({"see", "insert"}); }
@@ -184,23 +190,13 @@ struct TextView::State {
 
     void copy() {
         if (!edit.has_selection()) return;
-        tk::call({"clipboard", "clear", "-displayof", w.path()});
-        tk::call(
-            {"clipboard", "append", "-displayof", w.path(), "--", bidi::to_utf8(edit.selected())});
+        tk::set_clipboard(w, bidi::to_utf8(edit.selected()));
     }
 
     void paste() {
-        std::string got;
-        try {
-            got = tk::call({"clipboard", "get", "-displayof", w.path(), "-type", "UTF8_STRING"});
-        } catch (const tk::Error&) {
-            try {
-                got = tk::call({"clipboard", "get", "-displayof", w.path()});
-            } catch (const tk::Error&) {
-                return;  // nothing on the clipboard, or nothing as text
-            }
-        }
-        apply(tv::insert(edit, tv::clean_paste(bidi::to_u32(got))));
+        auto got = tk::selection_text(w);
+        if (!got) return;  // nothing on the clipboard, or nothing as text
+        apply(tv::insert(edit, tv::clean_paste(bidi::to_u32(*got))));
     }
 
     void undo(bool redo) {
@@ -225,9 +221,9 @@ struct TextView::State {
         line = std::min(line, lines.size() - 1);
         const tv::Line& l = lines[line];
         const std::size_t cols = l.map.shown.size();
-        col = std::min(col, cols);
+        col = std::min(tv::from_tk_column(l.map.shown, col), cols);
         if (col == cols) return {tv::hit(l, cols), cols};
-        auto box = w.call({"bbox", index_of(line, col)}).list();
+        auto box = w.call({"bbox", shown_index(line, col)}).list();
         bool right = false;
         if (box.size() == 4) right = x >= std::stod(box[0]) + std::stod(box[2]) / 2;
         tv::Caret c{tv::edge(l, col, right), col + (right ? 1 : 0)};

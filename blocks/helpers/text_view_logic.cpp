@@ -480,4 +480,20 @@ KeyAction key_action(std::string_view keysym, std::string_view chars, unsigned s
     return key(Act::Insert, false, std::move(t));
 }
 
+std::size_t tk_column(std::u32string_view shown, std::size_t col) {
+    std::size_t tk = col;
+    for (std::size_t i = 0; i < std::min(col, shown.size()); ++i)
+        if (shown[i] > 0xFFFF) ++tk;
+    return tk;
+}
+
+std::size_t from_tk_column(std::u32string_view shown, std::size_t tk_col) {
+    std::size_t i = 0, units = 0;
+    while (i < shown.size() && units + (shown[i] > 0xFFFF ? 2 : 1) <= tk_col) {
+        units += shown[i] > 0xFFFF ? 2 : 1;
+        ++i;
+    }
+    return i + (tk_col > units && i >= shown.size() ? tk_col - units : 0);
+}
+
 }  // namespace helpers::text_view

@@ -1,6 +1,7 @@
 #include <unicode/uchar.h>
 
 #include "blocks/run_bg.h"
+#include "blocks/shell.h"
 #include "host/common.h"
 #include "host/common/polling.h"
 #include "platform/https.h"
@@ -8,7 +9,6 @@
 #include "platform/uri.h"
 #include "text/json_text.h"
 #include "text/utext.h"
-#include "tk/dialogs.h"
 #include "tk/tk.h"
 
 namespace common {
@@ -53,15 +53,6 @@ Question& question() {
     return ask;
 }
 
-bool tk_question(const tk::Widget& owner, const std::string& title, const std::string& message) {
-    const std::string parent = tk::call({"winfo", "toplevel", owner.path()});
-    return tk::message_box({{"-parent", parent},
-                            {"-title", title},
-                            {"-message", message},
-                            {"-icon", "question"},
-                            {"-type", "yesno"}}) == "yes";
-}
-
 void show_button(const tk::Widget& parent, const std::string& product, const Update& u) {
     auto button =
         tk::make(parent, "ttk::button", {{"-text", kButtonText}, {"-style", "Accent.TButton"}});
@@ -70,7 +61,7 @@ void show_button(const tk::Widget& parent, const std::string& product, const Upd
                            const bool yes =
                                question()
                                    ? question()(button, std::string(kQuestionTitle), message)
-                                   : tk_question(button, std::string(kQuestionTitle), message);
+                                   : helpers::ask(kQuestionTitle, message, {.owner = button});
                            if (yes) open_url(download_url(product));
                        })}});
     button.pack({{"-side", "left"}, {"-padx", "0 8"}});

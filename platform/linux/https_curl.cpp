@@ -7,6 +7,7 @@
 
 #include "platform/https.h"
 #include "platform/linux/lazy_lib.h"
+#include "text/json_text.h"
 
 namespace platform {
 
@@ -58,10 +59,10 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Certificate bundles are a few hundred kilobytes; a file named in the
+// settings that is far larger is not one, and is not read.
 std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return text::read_bounded(p, 16u << 20).bytes;
 }
 
 // The system's certificates followed by the extra ones, as one PEM blob:

@@ -57,7 +57,8 @@ const EspeakNg& espeak_ng() {
     try {
         return lib.get();
     } catch (const lazy_lib::LoadError& e) {
-        throw SpeechError(std::string("speech engine unavailable: ") + e.what());
+        throw SpeechError(std::string("speech engine unavailable: ") + e.what(),
+                          Problem::no_speech_engine);
     }
 }
 
@@ -191,9 +192,13 @@ class Espeak {
         espeak_ng_ERROR_CONTEXT ctx = nullptr;
         espeak_ng_STATUS st = ng.espeak_ng_Initialize(&ctx);
         ng.espeak_ng_ClearErrorContext(&ctx);
-        if (st != ENS_OK) throw SpeechError("speech engine unavailable: " + status_text(st));
+        if (st != ENS_OK)
+            throw SpeechError("speech engine unavailable: " + status_text(st),
+                              Problem::no_speech_engine);
         st = ng.espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, CHUNK_MS, nullptr);
-        if (st != ENS_OK) throw SpeechError("speech engine unavailable: " + status_text(st));
+        if (st != ENS_OK)
+            throw SpeechError("speech engine unavailable: " + status_text(st),
+                              Problem::no_speech_engine);
         sample_rate = ng.espeak_ng_GetSampleRate();
         ng.espeak_SetSynthCallback(on_samples);
 
@@ -251,7 +256,7 @@ class EspeakEngine final : public SpeechEngine {
                 return;
             }
         }
-        throw SpeechError("no such voice: " + id);
+        throw SpeechError("no such voice: " + id, Problem::no_voice);
     }
 
     void set_rate(int words_per_minute) override {
@@ -336,7 +341,8 @@ class EspeakEngine final : public SpeechEngine {
             std::lock_guard lock(espeak_.lock);
             espeak_ng_STATUS st = espeak_.ng.espeak_ng_SetVoiceByName(job.voice.c_str());
             if (st != ENS_OK)
-                throw SpeechError("cannot use voice " + job.voice + ": " + status_text(st));
+                throw SpeechError("cannot use voice " + job.voice + ": " + status_text(st),
+                                  Problem::no_voice);
             espeak_.ng.espeak_ng_SetParameter(espeakRATE, job.rate, 0);
             t_synthesis = &s;
             st = espeak_.ng.espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0,

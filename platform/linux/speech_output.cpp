@@ -51,7 +51,8 @@ PulseLibs pulse_libs() {
     try {
         return {simple.get(), pulse.get()};
     } catch (const lazy_lib::LoadError& e) {
-        throw SpeechError(std::string("sound server client unavailable: ") + e.what());
+        throw SpeechError(std::string("sound server client unavailable: ") + e.what(),
+                          Problem::no_sound_server);
     }
 }
 
@@ -68,7 +69,9 @@ class Player final : public Output {
         int err = 0;
         s_ = lib_.simple.pa_simple_new(nullptr, "speech", PA_STREAM_PLAYBACK, nullptr, "speech",
                                        &spec, nullptr, &attr, &err);
-        if (!s_) throw SpeechError(std::string("no sound server: ") + lib_.pulse.pa_strerror(err));
+        if (!s_)
+            throw SpeechError(std::string("no sound server: ") + lib_.pulse.pa_strerror(err),
+                              Problem::no_sound_server);
     }
     ~Player() override {
         // Closing without draining drops whatever is still buffered.

@@ -13,6 +13,7 @@
 
 #include "platform/https.h"
 #include "platform/windows/win_util.h"
+#include "text/json_text.h"
 
 namespace platform {
 
@@ -36,10 +37,10 @@ struct EngineFree {
     void operator()(HCERTCHAINENGINE e) const { CertFreeCertificateChainEngine(e); }
 };
 
+// Certificate bundles are a few hundred kilobytes; a file named in the
+// settings that is far larger is not one, and is not read.
 std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return text::read_bounded(p, 16u << 20).bytes;
 }
 
 // The PEM certificates of `file` in a store of their own.

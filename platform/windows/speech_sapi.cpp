@@ -207,7 +207,7 @@ class SapiEngine : public SpeechEngine {
                 found = true;
                 return false;
             });
-            if (!found) throw SpeechError("مفيش صوت اسمه " + item.voice);
+            if (!found) throw SpeechError("مفيش صوت اسمه " + item.voice, Problem::no_voice);
         }
         check_setting(voice->SetRate(win::sapi_rate(item.rate)), "the speed was refused");
         Com<ISpStream> stream;
@@ -264,7 +264,7 @@ std::shared_ptr<SpeechEngine> make_speech_engine() {
     Com<ISpVoice> probe;
     if (FAILED(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice,
                                 reinterpret_cast<void**>(probe.out()))))
-        throw SpeechError("مفيش خدمة كلام على الجهاز");
+        throw SpeechError("مفيش خدمة كلام على الجهاز", Problem::no_speech_engine);
     return std::make_shared<SapiEngine>();
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -90,6 +91,21 @@ class BackgroundProcess : public ::testing::Test {
 };
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// What a desktop session, a terminal and `kill` send end a background copy
+// the way its window's end would: cleanly, and the job is free at once.
+TEST_F(BackgroundProcess, PoliteSignalsEndTheCopyCleanly) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const size_t before = with_word("running").size();
+        pid_t pid = start({BGTOOL, "--background", "BgProbe"});
+        ASSERT_TRUE(wait_for([&] { return with_word("running").size() == before + 1; }))
+            << read_bytes(log_path);
+        ASSERT_EQ(with_word("running").back().pid, pid);
+        ::kill(pid, sig);
+        EXPECT_EQ(exit_status(pid), 0);
+    }
+}
 
 TEST_F(BackgroundProcess, TwoCopiesOfOneJobStartedTogetherRunOnce) {
     pid_t a = start({BGTOOL, "--background", "BgProbe"});

@@ -171,6 +171,99 @@ TEST_F(DataStore, UnusableFilesGiveTheDefaultAndTheNextSaveMendsThem) {
     }
 }
 
+TEST_F(DataStore, ADamagedFileIsNeverWrittenOverButSetAside) {
+    const std::string good =
+        "{\r\n \"city\": \"أسوان\",\r\n \"method\": \"رابطة العالم الإسلامي\"\r\n}";
+    std::string ff = good;
+    ff[14] = '\xff';
+    std::string nul = good;
+    nul[5] = '\0';
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a byte set to 0xFF", ff},
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"a NUL inside", nul},
+        {"not JSON", "city = Aswan"},
+    };
+    const Json def = Json::object({{"city", "القاهرة"}});
+    const Json fresh = Json::object({{"city", "الجيزة"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(env.data_dir());
+        write_bytes(helpers::data_path("prayer_cfg.json"), c.bytes);
+        auto loaded = helpers::load_data("prayer_cfg.json", def);
+        EXPECT_EQ(loaded.state, text::FileState::Damaged);
+        EXPECT_EQ(loaded.value, def);
+        EXPECT_EQ(helpers::load_json("prayer_cfg.json", def), def);
+        // Reading changes nothing.
+        EXPECT_EQ(read_bytes(file("prayer_cfg.json")), c.bytes);
+        EXPECT_TRUE(testing_support::set_aside_files(env.data_dir(), "prayer_cfg").empty());
+
+        helpers::save_json("prayer_cfg.json", fresh);
+        EXPECT_EQ(helpers::load_json("prayer_cfg.json", def), fresh);
+        auto aside = testing_support::set_aside_files(env.data_dir(), "prayer_cfg");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0].extension(), ".json");
+        EXPECT_EQ(read_bytes(aside[0]), c.bytes);
+        // A whole file is replaced as before, with nothing set aside.
+        helpers::save_json("prayer_cfg.json", def);
+        EXPECT_EQ(testing_support::set_aside_files(env.data_dir(), "prayer_cfg").size(), 1u);
+    }
+    // Missing is no damage.
+    std::filesystem::remove_all(env.data_dir());
+    EXPECT_EQ(helpers::load_data("prayer_cfg.json", def).state, text::FileState::Missing);
+    helpers::save_json("prayer_cfg.json", fresh);
+    EXPECT_TRUE(testing_support::set_aside_files(env.data_dir(), "prayer_cfg").empty());
+}
+
+TEST_F(DataStore, AnOversizedFileIsDamagedAndNeverRead) {
+    // 100 MB that take no room: a sparse file, its bytes never read.
+    const auto p = helpers::data_path("breaks.json");
+    write_bytes(p, "{}");
+    std::filesystem::resize_file(p, 100u << 20);
+    auto loaded = helpers::load_data("breaks.json", Json(1));
+    EXPECT_EQ(loaded.state, text::FileState::Damaged);
+    EXPECT_EQ(loaded.value, Json(1));
+    EXPECT_EQ(text::read_bounded(p, text::JSON_FILE_MAX_BYTES).state, text::FileState::Damaged);
+    // Just at the bound is still read.
+    write_bytes(file("at_bound.json"),
+                "\"" + std::string(text::JSON_FILE_MAX_BYTES - 2, 'x') + "\"");
+    EXPECT_EQ(helpers::load_data("at_bound.json", Json(1)).state, text::FileState::Ok);
+    write_bytes(file("past_bound.json"),
+                "\"" + std::string(text::JSON_FILE_MAX_BYTES - 1, 'x') + "\"");
+    EXPECT_EQ(helpers::load_data("past_bound.json", Json(1)).state, text::FileState::Damaged);
+
+    helpers::save_json("breaks.json", Json::object());
+    auto aside = testing_support::set_aside_files(env.data_dir(), "breaks");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(aside[0]), 100u << 20);
+}
+
+TEST_F(DataStore, AnUnreadableFileIsSetAsideAtTheNextSave) {
+    helpers::save_json("u.json", Json::object({{"city", "أسوان"}}));
+    for (const auto& p : {env.dir(), env.config(), env.app_dir(), env.data_dir()})
+        std::filesystem::permissions(p, std::filesystem::perms::all,
+                                     std::filesystem::perm_options::add);
+    std::filesystem::permissions(file("u.json"), std::filesystem::perms::none);
+    int status = in_child([] {
+        if (int r = as_plain_user()) return r;
+        if (helpers::load_data("u.json", Json("def")).state != text::FileState::Damaged) return 1;
+        try {
+            helpers::save_json("u.json", Json::object({{"city", "القاهرة"}}));
+        } catch (const std::exception&) {
+            return 2;
+        }
+        return helpers::load_json("u.json", Json("def"))["city"] == "القاهرة" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    auto aside = testing_support::set_aside_files(env.data_dir(), "u");
+    ASSERT_EQ(aside.size(), 1u);
+    std::filesystem::permissions(aside[0], std::filesystem::perms::owner_read);
+    EXPECT_EQ(helpers::load_json(aside[0].filename().string(), Json())["city"], "أسوان");
+}
+
 TEST_F(DataStore, AFolderInPlaceOfTheFileIsNoDataAndIsKept) {
     std::filesystem::create_directories(file("c.json") / "inner");
     EXPECT_EQ(helpers::load_json("c.json", Json(1)), Json(1));
@@ -212,7 +305,7 @@ TEST_F(DataStore, TheNextSaveRemovesWhatAKilledSaveLeft) {
         std::filesystem::permissions(file(n), std::filesystem::perms::all);
     }
     write_bytes(file(".other.json.0123abcd.part"), "x");
-    write_bytes(file("t.json"), "old");
+    write_bytes(file("t.json"), "[0]");
     std::filesystem::permissions(file("t.json"), std::filesystem::perms::all);
 
     helpers::save_json("t.json", Json::array({1}));

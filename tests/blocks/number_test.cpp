@@ -43,6 +43,23 @@ TEST(ParseNumber, AcceptsNumbersInAnyDecimalDigits) {
         {"\u0661e\u0663", 1000},
         {"\u0661_\u0660\u0660\u0660", 1000},
         {"0.00001e310", 1e305},
+        // Invisible marks that copying from right-to-left pages brings along.
+        {"\u200f300000", 300000},            // right-to-left mark
+        {"300,000\u200e", 300000},           // left-to-right mark
+        {"\u061c\u0663\u0660\u0660", 300},   // Arabic letter mark
+        {"\u2067300\u2069", 300},            // right-to-left isolate
+        {"\u2066-1.5\u2069", -1.5},          // left-to-right isolate
+        {"\u2068\u202b12\u202c\u2069", 12},  // first-strong isolate, embedding
+        {"\u202d1\u202e2\u202c", 12},        // overrides
+        {"\ufeff42", 42},                    // byte order mark
+        {"4\u200d2\u200c", 42},              // joiners
+        {" \u200f 7 \u200e ", 7},            // marks among blanks
+        {"-\u200f5", -5},
+        // Arabic separators.
+        {"\u0663\u0660\u0660\u066c\u0660\u0660\u0660", 300000},
+        {"\u0661\u066b\u0665", 1.5},
+        {"\u0661\u066c\u0662\u0663\u0664\u066b\u0665", 1234.5},
+        {"1\u066b5e2", 150},
     };
     for (const auto& c : cases) {
         auto got = helpers::parse_number(c.in);
@@ -84,16 +101,26 @@ TEST(ParseNumber, RejectsEverythingElse) {
         "inf5",
         "1e5.5",
         "\u22125",                         // minus sign U+2212
-        "\u0661\u066b\u0665",              // Arabic decimal separator
-        "\u0661\u066c\u0665\u0660\u0660",  // Arabic thousands separator
         "1\u060c5",                        // Arabic comma
         "\u00b2",                          // superscript two is not a decimal digit
         "\u0665\u0660%",                   // trailing percent sign
+        "\u0661\u066b\u0665\u066b\u0665",  // two Arabic decimal separators
+        "1.5\u066b5",                      // both decimal marks
+        "\u200f",                          // a mark alone
+        "\u200f\u066c",                    // marks and separators alone
         "\u200b1",                         // zero-width space is not white space
         "\xff\x31",                        // not UTF-8
         "1\xc0\x80",                       // Tcl's encoded NUL
     };
     for (const char* s : bad) EXPECT_FALSE(helpers::parse_number(s).has_value()) << s;
+}
+
+// A field counts as left empty only when nothing in it could be a number.
+TEST(ParseNumber, BlankTexts) {
+    for (const char* s : {"", "   ", ",,,", "\u200f", " \u200e\u066c, ", "\ufeff\t\n"})
+        EXPECT_TRUE(helpers::blank_number(s)) << s;
+    for (const char* s : {"0", "abc", "\u200b", "\u066b", ".", "\u200f-", "\xff"})
+        EXPECT_FALSE(helpers::blank_number(s)) << s;
 }
 
 TEST(ParseNumber, InfinitiesNansAndValuesOutOfRange) {

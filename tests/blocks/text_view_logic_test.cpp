@@ -631,4 +631,19 @@ TEST(TextViewKeys, KeysGiveTheirActionsOnAnyLayout) {
     }
 }
 
+TEST(TextViewLogic, TkColumnsCountCharactersPastUffffTwice) {
+    const std::u32string shown = U"a\U0001F600b\U0001F44Dc";
+    struct Case {
+        std::size_t col, tk;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 6}, {5, 7}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tk_column(shown, c.col), c.tk) << c.col;
+        EXPECT_EQ(from_tk_column(shown, c.tk), c.col) << c.tk;
+    }
+    EXPECT_EQ(from_tk_column(shown, 2), 1u);  // between the halves: before the emoji
+    EXPECT_EQ(from_tk_column(shown, 9), 7u);  // past the end stays past it
+    EXPECT_EQ(tk_column(U"سلام", 3), 3u);
+}
+
 }  // namespace

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "look/theme.h"
+#include "tests/support/clipboard.h"
 #include "tests/support/key_remap.h"
 #include "tests/support/private_display.h"
+#include "tests/support/scratch.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/tk_env.h"
 #include "text/bidi.h"
@@ -84,6 +86,10 @@ class TextViewWidget : public ::testing::Test {
         if (box.size() != 4) return {0, 0};
         return {std::stoi(box[0]) + std::stoi(box[2]) / 2,
                 std::stoi(box[1]) + std::stoi(box[3]) / 2};
+    }
+    void event(const char* virtual_event) {
+        tk::call({"event", "generate", w().path(), virtual_event});
+        pump(10);
     }
     static void set_clipboard(const std::string& s) {
         tk::call({"clipboard", "clear"});
@@ -233,6 +239,44 @@ TEST_F(TextViewWidget, ClipboardKeysWorkWithAnArabicLayoutAndCarryLogicalText) {
     pump(20);
     EXPECT_EQ(v.text(), "لا");
     EXPECT_EQ(v.caret(), 2u);
+}
+
+TEST_F(TextViewWidget, CopyAndPasteInsideTheBoxKeepLongArabicExact) {
+    auto& v = make();
+    for (std::size_t chars : {3000u, 20000u, 120000u}) {
+        const std::string text = testing_support::mixed_arabic(chars);
+        v.set_text(text);
+        event("<<SelectAll>>");
+        event("<<Copy>>");
+        v.set_text("");
+        event("<<Paste>>");
+        // Compared whole, never printed: a long text would drown the log.
+        EXPECT_TRUE(v.text() == text) << chars << " characters came back changed";
+    }
+}
+
+TEST_F(TextViewWidget, EmojiFromAnotherProgramGoBackOutExact) {
+    auto& v = make();
+    const std::string& emoji = testing_support::EMOJI_TEXT;
+    {
+        testing_support::ScratchDir dir;
+        testing_support::XclipOwner other(dir.path() / "clip.txt", emoji);
+        event("<<Paste>>");
+    }
+    EXPECT_EQ(v.text(), emoji);
+    event("<<SelectAll>>");
+    event("<<Copy>>");
+    EXPECT_EQ(testing_support::xclip_read(), emoji);
+    // Tk counts the emoji as two characters of the display copy: the
+    // selection and the caret still cover and stand where they should.
+    v.set_text("a😀b");
+    event("<<SelectAll>>");
+    EXPECT_EQ(ranges("sel"), (std::vector<std::string>{"1.0", "1.4"}));
+    key("Left");  // the selection collapses to its left edge
+    key("Right");
+    key("Right");
+    EXPECT_EQ(v.caret(), 2u);
+    EXPECT_EQ(w().call({"index", "insert"}).str(), "1.3");
 }
 
 TEST_F(TextViewWidget, ClicksAndDragsLandOnTheGlyphsUnderThePointer) {

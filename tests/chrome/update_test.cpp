@@ -5,6 +5,7 @@
 #include "host/common/polling.h"
 #include "local_site.h"
 #include "platform/https.h"
+#include "platform/uri.h"
 #include "tests/support/tk_env.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 Owns org.freedesktop.FileManager1, appends every ShowItems request to the
 file named by argv[1] (one JSON line: the URIs and the startup id) and
-creates argv[2] once the name is owned, so a test knows it may call.
+creates argv[2] once the name is owned, so a test knows it may call. With
+argv[3], each answer waits that many seconds (the request is logged first).
 """
 import json
 import sys
@@ -22,6 +23,7 @@ XML = """
 """
 
 log_path, ready_path = sys.argv[1], sys.argv[2]
+delay_s = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
 node = Gio.DBusNodeInfo.new_for_xml(XML)
 
 
@@ -29,7 +31,10 @@ def on_call(conn, sender, path, iface, method, params, invocation):
     uris, startup_id = params.unpack()
     with open(log_path, "a", encoding="utf-8") as f:
         f.write(json.dumps({"method": method, "uris": uris, "startup_id": startup_id}) + "\n")
-    invocation.return_value(None)
+    if delay_s > 0:
+        GLib.timeout_add(int(delay_s * 1000), lambda: invocation.return_value(None) or False)
+    else:
+        invocation.return_value(None)
 
 
 def on_bus(conn, name):

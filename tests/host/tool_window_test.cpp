@@ -5,6 +5,7 @@
 
 #include "host/standalone.h"
 #include "tests/host/x11_probe.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 
@@ -105,6 +106,48 @@ TEST(ToolWindow, ContentFrameIsPackedLastAndRenderReplacesThePage) {
     auto page = content.children();
     ASSERT_EQ(page.size(), 1u);
     EXPECT_TRUE(page[0].exists());
+}
+
+// The page's status line: the label without a style that wraps at 640.
+tk::Widget status_of(const tk::Widget& in) {
+    for (const auto& c : in.children()) {
+        if (c.type() == "ttk::label" && c.cget("-wraplength") == "640" && c.cget("-style").empty())
+            return c;
+        if (auto w = status_of(c); w.valid()) return w;
+    }
+    return {};
+}
+
+// Every page's status line stays in sight, a line high, at the window's
+// first size and at its smallest, however much the rest of the page wants.
+template <class Tool>
+void status_line_stays_visible() {
+    testing_support::ScratchEnv env;
+    standalone::ToolWindow w(standalone::tool_class<Tool>());
+    mapped();
+    auto status = status_of(w.content());
+    ASSERT_TRUE(status.valid());
+    status.configure({{"-text", "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني."}});
+    for (const char* size : {"1000x760", "780x540"}) {
+        tk::call({"wm", "geometry", ".", size});
+        tk::update();
+        pump_until([&] { return tk::call({"winfo", "ismapped", status.path()}) == "1"; }, 2000);
+        EXPECT_EQ(tk::call({"winfo", "ismapped", status.path()}), "1") << size;
+        EXPECT_GE(winfo("height", status.path()), winfo("reqheight", status.path())) << size;
+        // Inside the window, not cut off below its edge.
+        const int bottom = winfo("rooty", status.path()) + winfo("height", status.path());
+        EXPECT_LE(bottom, winfo("rooty", ".") + winfo("height", ".")) << size;
+    }
+}
+
+TEST(StatusLine, ClipboardHistoryKeepsItInSight) {
+    status_line_stays_visible<tools_daily2::ClipboardHistory>();
+}
+TEST(StatusLine, BreakReminderKeepsItInSight) {
+    status_line_stays_visible<tools_daily2::BreakReminder>();
+}
+TEST(StatusLine, TextToSpeechKeepsItInSight) {
+    status_line_stays_visible<tools_daily2::TextToSpeech>();
 }
 
 TEST(Resources, FoundBesideTheProgramWhateverTheCurrentFolder) {

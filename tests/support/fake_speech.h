@@ -20,8 +20,9 @@ class FakeSpeech : public platform::SpeechEngine {
     // Set before the engine is used.
     std::vector<platform::Voice> voice_list;
     bool voices_fail = false;
-    std::string run_error;   // non-empty: run throws SpeechError with it
-    bool hold_runs = false;  // run waits for stop() or release()
+    std::string run_error;  // non-empty: run throws SpeechError with it
+    platform::Problem run_problem = platform::Problem::other;  // and this kind
+    bool hold_runs = false;                                    // run waits for stop() or release()
 
     std::vector<platform::Voice> voices() override {
         if (voices_fail) throw platform::SpeechError("voices unavailable");
@@ -48,7 +49,7 @@ class FakeSpeech : public platform::SpeechEngine {
         --running_;
         log_.push_back("ran");
         cv_.notify_all();
-        if (!run_error.empty()) throw platform::SpeechError(run_error);
+        if (!run_error.empty()) throw platform::SpeechError(run_error, run_problem);
     }
     void stop() override {
         std::lock_guard lock(m_);

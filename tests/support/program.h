@@ -19,10 +19,15 @@ namespace testing_support {
 
 class Program {
   public:
-    // `name` is a program in the build folder; `args` follow it.
-    explicit Program(const std::string& name, std::vector<std::string> args = {}) {
+    // `name` is a program in the build folder; `args` follow it. `env`, when
+    // given, is its whole environment instead of this process's.
+    explicit Program(const std::string& name, std::vector<std::string> args = {},
+                     std::vector<std::string> env = {}) {
         args.insert(args.begin(), std::string(QRN_BUILD_DIR) + "/" + name);
-        pid_ = spawn_tied(args, nullptr, environ, "KILL");
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        pid_ = spawn_tied(args, nullptr, env.empty() ? environ : envp.data(), "KILL");
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

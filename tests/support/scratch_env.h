@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -56,6 +57,15 @@ inline std::string read_bytes(const std::filesystem::path& p) {
 inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// The files a damaged data file `stem`.json was set aside as, in `dir`.
+inline std::vector<std::filesystem::path> set_aside_files(const std::filesystem::path& dir,
+                                                          const std::string& stem) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind(stem + ".damaged-", 0) == 0) out.push_back(e.path());
+    return out;
 }
 
 }  // namespace testing_support

@@ -41,6 +41,28 @@ TEST_F(TkLayer, DataReachesWidgetsUnchanged) {
     EXPECT_TRUE(tk::Widget::root().exists());
 }
 
+TEST_F(TkLayer, TextLeavesTclAsPlainUtf8WhateverTclDidWithIt) {
+    const std::string emoji = "قبل 😀 بعد";
+    auto text = tk::make(tk::Widget::root(), "text");
+    text.call({"insert", "1.0", emoji});
+    // Tk counts the emoji as two characters; ranges over them hand out
+    // the two halves, which must be joined on the way out.
+    EXPECT_EQ(text.call({"get", "1.0", "end-1c"}).str(), emoji);
+    EXPECT_EQ(text.call({"get", "1.4", "1.6"}).str(), "😀");
+    EXPECT_EQ(tk::call({"string", "range", emoji, 0, "end"}), emoji);
+    EXPECT_EQ(tk::Cmd({"string", "index", emoji, 4}).run().str(), "\xEF\xBF\xBD");  // a half
+    EXPECT_EQ(tk::Cmd({"list", emoji, "x"}).run().list(), (std::vector<std::string>{emoji, "x"}));
+    tk::call({"wm", "title", ".", emoji});
+    EXPECT_EQ(tk::call({"wm", "title", "."}), emoji);
+    tk::Var v(emoji);
+    tk::call({"set", v.name(), tk::call({"string", "range", emoji, 0, "end"})});
+    EXPECT_EQ(v.get(), emoji);
+    // U+0000 goes in and out whole.
+    const std::string nul("a\0b", 3);
+    EXPECT_EQ(tk::call({"string", "length", nul}), "3");
+    EXPECT_EQ(tk::call({"string", "range", nul, 0, "end"}), nul);
+}
+
 TEST_F(TkLayer, TclErrorsBecomeErrors) {
     EXPECT_THROW(tk::call({"no_such_command"}), tk::Error);
     auto l = tk::make(tk::Widget::root(), "label");

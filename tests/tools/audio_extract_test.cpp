@@ -12,13 +12,13 @@ using Extract = ToolPage<tools_video::AudioExtract>;
 
 TEST_F(Extract, Mp3AtTheChosenBitRateShownInTheFileManager) {
     start_file_manager();
-    EXPECT_EQ(tool->q.call({"get"}).str(), "192k");
+    EXPECT_EQ(tool->options()->q.call({"get"}).str(), "192k");
     auto clip = make_clip(dir / "درس (1).mkv", {.seconds = 5});
     choose(clip);
     auto out = fs::path(vb::out_path(clip.string(), "صوت", ".mp3"));
     for (const char* q : {"128k", "320k"}) {
         SCOPED_TRACE(q);
-        select(tool->q, q);
+        select(tool->options()->q, q);
         std::vector<double> bars;
         ASSERT_TRUE(run(&bars));
         auto p = probe(out);
@@ -65,7 +65,7 @@ TEST_F(Extract, VideoWithoutADurationStillGivesItsSound) {
     auto clip = dir / "بث.mkv";
     testing_support::write_file(clip, made.out);
     choose(clip);
-    EXPECT_EQ(tool->secs, 0);
+    EXPECT_EQ(tool->page()->secs, 0);
     std::vector<double> bars;
     ASSERT_TRUE(run(&bars));
     // No total: the bar stays empty until the end, then shows 100.

@@ -45,7 +45,17 @@ TEST(BreakReminderLogic, SettingsMembersAreLookedUpOneByOne) {
           {"water_on", "no"},
           {"move_on", Json::array()}},
          defaults},
-        {"fractions are numbers", {{"eye", 0.5}}, {{{0.5, true}, {60, true}, {90, true}}}},
+        // Held to the page's range: a hand-edited 0 or -5 would pop at
+        // every check.
+        {"zero and negatives rise to 5",
+         {{"eye", 0}, {"water", -5}, {"move", -1e9}},
+         {{{5, true}, {5, true}, {5, true}}}},
+        {"past 240 falls to 240",
+         {{"eye", 241}, {"water", 1e300}},
+         {{{240, true}, {240, true}, {90, true}}}},
+        {"fractions are cut like typed ones",
+         {{"eye", 7.9}, {"water", 0.5}, {"move", 240.9}},
+         {{{7, true}, {5, true}, {240, true}}}},
     };
     for (const auto& c : cases) EXPECT_EQ(settings_from(c.file), c.want) << c.name;
 }

@@ -117,6 +117,27 @@ TEST_F(BreakReminderPage, SavesTypedValuesInOrder) {
     EXPECT_EQ(shown(0), "240");
 }
 
+TEST_F(BreakReminderPage, ADamagedFileShowsDefaultsAndIsSetAsideOnlyAtSave) {
+    const std::string cut = "{\r\n \"eye\": 35,\r\n \"wat";
+    const auto file = env.data_dir() / "breaks.json";
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(file, cut);
+    build();
+    EXPECT_EQ(shown(0), "20");
+    EXPECT_EQ(shown(1), "60");
+    EXPECT_NE(status().find("بايظ"), std::string::npos) << status();
+    EXPECT_EQ(testing_support::read_bytes(file), cut);
+
+    auto save = save_button();
+    ASSERT_TRUE(save.valid());
+    save.call({"invoke"});
+    EXPECT_EQ(status(), breaks::SAVED);
+    EXPECT_EQ(helpers::load_json("breaks.json", nullptr)["eye"], 20);
+    auto aside = testing_support::set_aside_files(env.data_dir(), "breaks");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(testing_support::read_bytes(aside[0]), cut);
+}
+
 TEST(BreakReminderProcess, OneBackgroundCopyRuns) {
     testing_support::ScratchEnv env;
     auto first = platform::Child::start({PROGRAM, "--background", "BreakReminder"},

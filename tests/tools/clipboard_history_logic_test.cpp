@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,3 +271,111 @@ TEST_F(ClipboardHistoryFile, ClearingLeavesAnEmptyArray) {
 }
 
 }  // namespace
+
+namespace {
+
+// 300 records as the program writes them, and where record `i`'s text starts.
+struct Written300 {
+    std::string bytes;
+    std::vector<std::size_t> text_at;
+};
+Written300 three_hundred() {
+    History h;
+    for (int i = 0; i < 300; ++i) h.push_back({i, "10:00", "نسخة رقم " + std::to_string(i)});
+    Written300 w{history_text(h), {}};
+    for (int i = 0; i < 300; ++i)
+        w.text_at.push_back(w.bytes.find("نسخة رقم " + std::to_string(i) + "\""));
+    return w;
+}
+
+std::vector<std::string> texts_of(const History& h) {
+    std::vector<std::string> out;
+    for (const auto& c : h) out.push_back(c.text);
+    return out;
+}
+
+}  // namespace
+
+TEST(ClipboardHistoryJson, DamagedFilesKeepTheRecordsTheDamageSpares) {
+    const Written300 w = three_hundred();
+    std::string ff = w.bytes, nul = w.bytes;
+    ff[w.text_at[150] + 2] = '\xff';
+    nul[w.text_at[100] + 1] = '\0';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t kept;     // records read
+        std::string missing;  // a text among them no more
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"whole", w.bytes, 300, "", false},
+        {"a byte set to 0xFF", ff, 299, "نسخة رقم 150", true},
+        {"a NUL inside a text", nul, 299, "نسخة رقم 100", true},
+        {"cut in half", w.bytes.substr(0, w.text_at[150] + 5), 150, "نسخة رقم 150", true},
+        {"cut after a record", w.bytes.substr(0, w.text_at[10] - 12), 10, "نسخة رقم 10", true},
+        {"not an array", R"({"id": 1, "time": "x", "text": "a"})", 0, "", true},
+        {"empty", "", 0, "", true},
+    };
+    for (const auto& c : cases) {
+        auto p = salvage_history(c.bytes);
+        EXPECT_EQ(p.damaged, c.damaged) << c.name;
+        EXPECT_EQ(p.records.size(), c.kept) << c.name;
+        auto t = texts_of(p.records);
+        if (!c.missing.empty()) EXPECT_EQ(std::count(t.begin(), t.end(), c.missing), 0) << c.name;
+        // Order kept: the oldest first.
+        if (!t.empty()) EXPECT_EQ(t.front(), "نسخة رقم 0") << c.name;
+    }
+}
+
+TEST_F(ClipboardHistoryFile, ADamagedHistoryIsSetAsideAndItsRecordsCarriedOver) {
+    const Written300 w = three_hundred();
+    std::string ff = w.bytes;
+    ff[w.text_at[150] + 2] = '\xff';
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(file(), ff);
+
+    auto f = read_history_file();
+    EXPECT_TRUE(f.damaged);
+    EXPECT_EQ(f.records.size(), 299u);
+    // Reading leaves it as it was.
+    EXPECT_EQ(testing_support::read_bytes(file()), ff);
+
+    Written written;
+    EXPECT_EQ(add_clip("بعد العطل", at(1'700'000'000'000), &written), Verdict::Record);
+    ASSERT_FALSE(written.set_aside.empty());
+    auto aside = testing_support::set_aside_files(env.data_dir(), "clipboard");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0], written.set_aside);
+    EXPECT_EQ(testing_support::read_bytes(aside[0]), ff);
+    auto now = read_history_file();
+    EXPECT_FALSE(now.damaged);
+    ASSERT_EQ(now.records.size(), 300u);
+    EXPECT_EQ(now.records.back().text, "بعد العطل");
+
+    // The fresh file is whole: the next copy sets nothing aside.
+    EXPECT_EQ(add_clip("تاني", at(1'700'000'001'000), &written), Verdict::Record);
+    EXPECT_TRUE(written.set_aside.empty());
+    EXPECT_EQ(testing_support::set_aside_files(env.data_dir(), "clipboard").size(), 1u);
+}
+
+TEST_F(ClipboardHistoryFile, AnUnreadableOrOversizedHistoryIsSetAsideWhole) {
+    std::filesystem::create_directories(env.data_dir());
+    // Past the history's own bound, made sparse: nothing of it is read.
+    testing_support::write_bytes(file(), "[]");
+    std::filesystem::resize_file(file(), MAX_FILE_BYTES + 1);
+    EXPECT_TRUE(read_history_file().damaged);
+    Written written;
+    EXPECT_EQ(add_clip("A", at(1), &written), Verdict::Record);
+    ASSERT_FALSE(written.set_aside.empty());
+    EXPECT_EQ(std::filesystem::file_size(written.set_aside), MAX_FILE_BYTES + 1);
+    EXPECT_EQ(texts(), std::vector<std::string>{"A"});
+
+    // Clearing a damaged history keeps it aside too.
+    testing_support::write_bytes(file(), "[{\"id\": 1, \"time\": \"x\", \"text\": \"a\"}, {");
+    clear_history(&written);
+    ASSERT_FALSE(written.set_aside.empty());
+    EXPECT_EQ(testing_support::read_bytes(written.set_aside),
+              "[{\"id\": 1, \"time\": \"x\", \"text\": \"a\"}, {");
+    EXPECT_EQ(testing_support::read_bytes(file()), "[]");
+}

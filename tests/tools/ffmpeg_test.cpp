@@ -22,7 +22,7 @@ namespace {
 // A small clip made by FFmpeg's own test sources.
 fs::path make_clip(const fs::path& p, const std::string& source) {
     auto out = platform::run({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                              "-f", "lavfi", "-i", source, tools_video::media_arg(p)},
+                              "-f", "lavfi", "-i", source, ffmpeg::media_arg(p)},
                              30);
     EXPECT_EQ(out.status, 0) << out.err;
     return p;
@@ -43,7 +43,7 @@ TEST(FfmpegText, DurationLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_DOUBLE_EQ(tools_video::parse_duration(c.text), c.seconds);
+        EXPECT_DOUBLE_EQ(ffmpeg::parse_duration(c.text), c.seconds);
     }
 }
 
@@ -62,41 +62,64 @@ TEST(FfmpegText, ProgressPercentages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(tools_video::progress_percent(c.line, c.total), c.pct);
+        EXPECT_EQ(ffmpeg::progress_percent(c.line, c.total), c.pct);
     }
 }
 
 TEST(FfmpegText, FailureText) {
-    EXPECT_EQ(tools_video::failure_text("first\nsecond: No such file\n  \n"),
-              "second: No such file");
-    EXPECT_EQ(tools_video::failure_text("only line\r\n"), "only line");
-    EXPECT_EQ(tools_video::failure_text(" \n\t"), "ffmpeg failed");
-    EXPECT_EQ(tools_video::failure_text(""), "ffmpeg failed");
+    EXPECT_EQ(ffmpeg::failure_text("first\nsecond: No such file\n  \n"), "second: No such file");
+    EXPECT_EQ(ffmpeg::failure_text("only line\r\n"), "only line");
+    EXPECT_EQ(ffmpeg::failure_text(" \n\t"), "ffmpeg failed");
+    EXPECT_EQ(ffmpeg::failure_text(""), "ffmpeg failed");
+}
+
+TEST(FfmpegText, FailureProblemFromFfmpegsOwnLines) {
+    using platform::Problem;
+    struct Case {
+        const char* text;
+        Problem problem;
+    };
+    const Case cases[] = {
+        {"/v/a.mp4: Invalid data found when processing input\n", Problem::not_media},
+        {"Output file #0 does not contain any stream\n", Problem::no_audio_stream},
+        {"Output file does not contain any stream\nError opening output file /v/x.mp3.\n",
+         Problem::no_audio_stream},
+        {"Stream map '0:a' matches no streams.\nTo ignore this, add a trailing '?'\n",
+         Problem::no_audio_stream},
+        {"[out#0/mp4 @ 0x5] Error writing trailer: No space left on device\n", Problem::no_space},
+        {"/v/out.mp4: Permission denied\n", Problem::no_permission},
+        {"/gone/out.mp4: No such file or directory\n", Problem::folder_gone},
+        {"out.mp3: Disk full\n", Problem::other},
+        {"", Problem::other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_video::failure_problem(c.text), c.problem) << c.text;
 }
 
 TEST(Ffmpeg, LocatesTheExecutable) {
     ScratchDir dir;
     auto fake = write_script(dir / "my ffmpeg", "exit 0\n");
     {
-        EnvVar named(tools_video::FFMPEG_ENV, fake.string());
-        EXPECT_EQ(tools_video::ffmpeg(), fake.string());
+        EnvVar named(ffmpeg::FFMPEG_ENV, fake.string());
+        EXPECT_EQ(ffmpeg::ffmpeg(), fake.string());
     }
     {
-        EnvVar named(tools_video::FFMPEG_ENV, (dir / "missing").string());
-        EXPECT_THROW(tools_video::ffmpeg(), tools_video::FfmpegError);
+        EnvVar named(ffmpeg::FFMPEG_ENV, (dir / "missing").string());
+        EXPECT_THROW(ffmpeg::ffmpeg(), ffmpeg::FfmpegError);
     }
     {
-        EnvVar named(tools_video::FFMPEG_ENV, std::nullopt);
+        EnvVar named(ffmpeg::FFMPEG_ENV, std::nullopt);
         EnvVar path("PATH", dir.path().string());
         try {
-            tools_video::ffmpeg();
+            ffmpeg::ffmpeg();
             ADD_FAILURE() << "found an FFmpeg that is not there";
-        } catch (const tools_video::FfmpegError& e) {
+        } catch (const ffmpeg::FfmpegError& e) {
             EXPECT_NE(std::string(e.what()).find("FFmpeg"), std::string::npos);
+            EXPECT_EQ(e.problem(), platform::Problem::no_ffmpeg);
         }
     }
-    EnvVar named(tools_video::FFMPEG_ENV, std::nullopt);
-    EXPECT_EQ(fs::path(tools_video::ffmpeg()).filename(), "ffmpeg");
+    EnvVar named(ffmpeg::FFMPEG_ENV, std::nullopt);
+    EXPECT_EQ(fs::path(ffmpeg::ffmpeg()).filename(), "ffmpeg");
 }
 
 TEST(Ffmpeg, DurationOfRealFiles) {
@@ -105,12 +128,12 @@ TEST(Ffmpeg, DurationOfRealFiles) {
     auto clip = make_clip(dir / "-نغمة $(x).wav", "sine=frequency=440:duration=2.5");
     make_clip(dir / "video.mkv", "testsrc=duration=3:size=64x48:rate=10");
     testing_support::write_file(dir / "not media.txt", "hello");
-    EXPECT_NEAR(tools_video::duration(clip), 2.5, 0.05);
+    EXPECT_NEAR(ffmpeg::duration(clip), 2.5, 0.05);
     // A relative name that starts with "-" is still a file.
-    EXPECT_NEAR(tools_video::duration("-نغمة $(x).wav"), 2.5, 0.05);
-    EXPECT_NEAR(tools_video::duration(dir / "video.mkv"), 3.0, 0.05);
-    EXPECT_EQ(tools_video::duration(dir / "not media.txt"), 0);
-    EXPECT_EQ(tools_video::duration(dir / "missing.wav"), 0);
+    EXPECT_NEAR(ffmpeg::duration("-نغمة $(x).wav"), 2.5, 0.05);
+    EXPECT_NEAR(ffmpeg::duration(dir / "video.mkv"), 3.0, 0.05);
+    EXPECT_EQ(ffmpeg::duration(dir / "not media.txt"), 0);
+    EXPECT_EQ(ffmpeg::duration(dir / "missing.wav"), 0);
 }
 
 TEST(Ffmpeg, ConversionReportsProgressUpToTheTotal) {
@@ -118,22 +141,22 @@ TEST(Ffmpeg, ConversionReportsProgressUpToTheTotal) {
     EnvVar tmpdir("TMPDIR", tmp.path().string());
     auto out = dir / "out put.mp3";
     std::vector<double> seen;
-    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", "-b:a", "64k", out.string()},
-                            3, [&](double p) { seen.push_back(p); });
+    ffmpeg::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", "-b:a", "64k", out.string()}, 3,
+                       [&](double p) { seen.push_back(p); });
     ASSERT_FALSE(seen.empty());
     EXPECT_NEAR(seen.back(), 100.0, 1.0);
     for (double p : seen) EXPECT_LE(p, 100.0);
-    EXPECT_NEAR(tools_video::duration(out), 3.0, 0.1);
+    EXPECT_NEAR(ffmpeg::duration(out), 3.0, 0.1);
     // A longer total scales every value down.
     seen.clear();
-    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", out.string()}, 6,
-                            [&](double p) { seen.push_back(p); });
+    ffmpeg::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=3", out.string()}, 6,
+                       [&](double p) { seen.push_back(p); });
     ASSERT_FALSE(seen.empty());
     EXPECT_NEAR(seen.back(), 50.0, 1.0);
     // A total of 0: no progress at all.
     seen.clear();
-    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", out.string()}, 0,
-                            [&](double p) { seen.push_back(p); });
+    ffmpeg::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", out.string()}, 0,
+                       [&](double p) { seen.push_back(p); });
     EXPECT_TRUE(seen.empty());
     // The error file was unnamed: nothing is left in the temporary folder.
     EXPECT_TRUE(fs::is_empty(tmp.path()));
@@ -142,10 +165,9 @@ TEST(Ffmpeg, ConversionReportsProgressUpToTheTotal) {
 TEST(Ffmpeg, FailureCarriesTheLastErrorLine) {
     ScratchDir dir;
     try {
-        tools_video::run_ffmpeg({"-i", (dir / "missing.wav").string(), (dir / "x.mp3").string()}, 0,
-                                {});
+        ffmpeg::run_ffmpeg({"-i", (dir / "missing.wav").string(), (dir / "x.mp3").string()}, 0, {});
         ADD_FAILURE() << "a missing input converted";
-    } catch (const tools_video::FfmpegError& e) {
+    } catch (const ffmpeg::FfmpegError& e) {
         EXPECT_EQ(std::string(e.what()),
                   (dir / "missing.wav").string() + ": No such file or directory");
     }
@@ -159,18 +181,16 @@ TEST(Ffmpeg, FailureCarriesTheLastErrorLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        EnvVar named(tools_video::FFMPEG_ENV, write_script(dir / "ffmpeg", c.script).string());
+        EnvVar named(ffmpeg::FFMPEG_ENV, write_script(dir / "ffmpeg", c.script).string());
         if (c.message.empty()) {
-            EXPECT_NO_THROW(tools_video::run_ffmpeg({}, 1, {}));
+            EXPECT_NO_THROW(ffmpeg::run_ffmpeg({}, 1, {}));
         } else {
             EXPECT_THROW(
-                try {
-                    tools_video::run_ffmpeg({}, 1, {});
-                } catch (const tools_video::FfmpegError& e) {
+                try { ffmpeg::run_ffmpeg({}, 1, {}); } catch (const ffmpeg::FfmpegError& e) {
                     EXPECT_EQ(std::string(e.what()), c.message);
                     throw;
                 },
-                tools_video::FfmpegError);
+                ffmpeg::FfmpegError);
         }
     }
 }
@@ -179,7 +199,7 @@ TEST(Ffmpeg, SkipsBadProgressAndStopsFFmpegWhenTheCallerGivesUp) {
     ScratchDir dir;
     auto pidfile = dir / "pid";
     EnvVar named(
-        tools_video::FFMPEG_ENV,
+        ffmpeg::FFMPEG_ENV,
         write_script(
             dir / "ffmpeg",
             "echo $$ > '" + pidfile.string() +
@@ -188,11 +208,11 @@ TEST(Ffmpeg, SkipsBadProgressAndStopsFFmpegWhenTheCallerGivesUp) {
             .string());
     std::vector<double> seen;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(tools_video::run_ffmpeg({}, 1,
-                                         [&](double p) {
-                                             seen.push_back(p);
-                                             throw std::runtime_error("cancelled");
-                                         }),
+    EXPECT_THROW(ffmpeg::run_ffmpeg({}, 1,
+                                    [&](double p) {
+                                        seen.push_back(p);
+                                        throw std::runtime_error("cancelled");
+                                    }),
                  std::runtime_error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(seen, std::vector<double>{50.0});
@@ -227,8 +247,8 @@ bool gone(const fs::path& pidfile) {
 
 TEST(Ffmpeg, StopFromAnotherThreadKillsTheWholeGroup) {
     ScratchDir dir;
-    EnvVar named(tools_video::FFMPEG_ENV, hanging_ffmpeg(dir).string());
-    tools_video::FfmpegStop stop;
+    EnvVar named(ffmpeg::FFMPEG_ENV, hanging_ffmpeg(dir).string());
+    ffmpeg::FfmpegStop stop;
     std::atomic<bool> progressed{false};
     std::thread stopper([&] {
         while (!progressed) std::this_thread::sleep_for(5ms);
@@ -236,14 +256,14 @@ TEST(Ffmpeg, StopFromAnotherThreadKillsTheWholeGroup) {
     });
     auto start = std::chrono::steady_clock::now();
     std::vector<double> seen;
-    EXPECT_THROW(tools_video::run_ffmpeg(
+    EXPECT_THROW(ffmpeg::run_ffmpeg(
                      {}, 1,
                      [&](double p) {
                          seen.push_back(p);
                          progressed = true;
                      },
                      stop),
-                 tools_video::FfmpegStopped);
+                 ffmpeg::FfmpegStopped);
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(seen, std::vector<double>{50.0});
@@ -255,21 +275,21 @@ TEST(Ffmpeg, StopFromAnotherThreadKillsTheWholeGroup) {
 TEST(Ffmpeg, StoppedBeforeItStartsNeverRuns) {
     ScratchDir dir;
     auto marker = dir / "ran";
-    EnvVar named(tools_video::FFMPEG_ENV,
+    EnvVar named(ffmpeg::FFMPEG_ENV,
                  write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
-    tools_video::FfmpegStop stop;
+    ffmpeg::FfmpegStop stop;
     stop.stop();
-    EXPECT_THROW(tools_video::run_ffmpeg({}, 1, {}, stop), tools_video::FfmpegStopped);
+    EXPECT_THROW(ffmpeg::run_ffmpeg({}, 1, {}, stop), ffmpeg::FfmpegStopped);
     EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST(Ffmpeg, StopAfterTheEndChangesNothing) {
     ScratchDir dir;
     auto out = dir / "a.mp3";
-    tools_video::FfmpegStop stop;
-    tools_video::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", out.string()}, 1, {}, stop);
+    ffmpeg::FfmpegStop stop;
+    ffmpeg::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", out.string()}, 1, {}, stop);
     stop.stop();
-    EXPECT_NEAR(tools_video::duration(out), 1.0, 0.1);
+    EXPECT_NEAR(ffmpeg::duration(out), 1.0, 0.1);
 }
 
 }  // namespace

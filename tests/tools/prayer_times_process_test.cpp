@@ -1,6 +1,6 @@
-// The real program's background copy on an X server of its own, its clock
-// set by libfaketime to just before Dhuhr in Cairo: the adhan toast shows
-// and sounds at Dhuhr, and not before.
+// The real program on an X server of its own, its clock set by libfaketime:
+// the background copy's adhan toast shows and sounds at Dhuhr, and not
+// before; the page's countdown goes on through a clock set back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,10 +14,14 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/fake_clock.h"
 #include "tests/support/private_display.h"
+#include "tests/support/program.h"
 #include "tests/support/scratch_env.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tied_spawn.h"
+#include "tests/support/tk_env.h"
 
 extern char** environ;
 
@@ -27,7 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string PROGRAM = QRN_BUILD_DIR "/PrayerTimes";
-const std::string FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr int SCREEN_W = 1280, SCREEN_H = 1024;  // the private display's size
 
 std::string output_of(const std::string& cmd) {
@@ -84,22 +87,9 @@ class PrayerProcess : public ::testing::Test {
 
     // Starts the background copy with its clock starting at `local` (Cairo).
     pid_t start_at(const std::string& local) {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::vector<std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            bool replaced = false;
-            for (const char* name : {"TZ=", "LD_PRELOAD=", "FAKETIME=", "ASAN_OPTIONS="})
-                replaced = replaced || v.rfind(name, 0) == 0;
-            if (!replaced) vars.push_back(v);
-        }
-        vars.push_back("TZ=Africa/Cairo");
-        vars.push_back("LD_PRELOAD=" + FAKETIME_LIB);
-        vars.push_back("FAKETIME=@" + local);
-        // A sanitizer build wants its runtime first; the clock library is
-        // only a test's guest.
-        vars.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                       ":verify_asan_link_order=0");
+        testing_support::FakeClock clock(env.dir() / ("clock" + std::to_string(started.size())),
+                                         "@" + local);
+        std::vector<std::string> vars = clock.env("Africa/Cairo");
         std::vector<char*> envp;
         for (auto& v : vars) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -114,7 +104,7 @@ class PrayerProcess : public ::testing::Test {
 
 TEST_F(PrayerProcess, TheBackgroundCopyAlertsAtDhuhrAudiblyAndNotBefore) {
     ASSERT_TRUE(display.ok());
-    ASSERT_TRUE(std::filesystem::exists(FAKETIME_LIB));
+    ASSERT_TRUE(std::filesystem::exists(testing_support::FAKETIME_LIB));
     testing_support::SinkRecorder rec;
 
     // Dhuhr in Cairo that day is 12:58:20; the first check at 12:58:05
@@ -152,6 +142,59 @@ TEST_F(PrayerProcess, TheBackgroundCopyAlertsAtDhuhrAudiblyAndNotBefore) {
     ASSERT_TRUE(heard());
     EXPECT_GT(*rec.first_loud() - t0, 25s);
     EXPECT_TRUE(running(copy));
+}
+
+// The page's countdown under a clock set back 90 seconds: it takes up the
+// new time at once and goes on second by second.
+TEST(PrayerPageProcess, TheCountdownKeepsTickingThroughAClockSetBack) {
+    static testing_support::PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    testing_support::ScratchEnv env;
+    testing_support::start_tk();
+    testing_support::FakeClock clock(env.dir() / "clock", "@2024-06-21 13:00:00");
+    testing_support::Program page("PrayerTimes", {}, clock.env("Africa/Cairo"));
+    ASSERT_TRUE(page.started());
+
+    // Seconds left on the countdown ("باقي على العصر:  03:32:34").
+    auto left = []() -> std::optional<int> {
+        static const std::regex hms(R"((\d\d+):(\d\d):(\d\d))");
+        for (const auto& t :
+             testing_support::shown_texts("PrayerTimes").value_or(std::vector<std::string>{})) {
+            std::smatch m;
+            if (std::regex_search(t, m, hms))
+                return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+        }
+        return std::nullopt;
+    };
+    std::optional<int> first;
+    for (auto end = Clock::now() + 30s; !first && Clock::now() < end;) {
+        testing_support::pump(200);
+        first = left();
+    }
+    ASSERT_TRUE(first) << "the page never showed its countdown";
+    // 13:00 in Cairo that day: Asr at 16:32:34 is next.
+    EXPECT_NEAR(*first, 3 * 3600 + 32 * 60 + 34, 30);
+
+    testing_support::pump(2500);
+    const int before = left().value_or(0);
+    EXPECT_LT(before, *first);
+
+    clock.set("@2024-06-21 12:58:30");
+    const auto stepped = Clock::now();
+    std::optional<int> after;
+    // Taken up within a few seconds, not after the 90 that went back.
+    while (Clock::now() - stepped < 5s) {
+        testing_support::pump(250);
+        after = left();
+        if (after && *after > before + 60) break;
+    }
+    ASSERT_TRUE(after);
+    EXPECT_GT(*after, before + 80);
+    EXPECT_LT(*after, before + 100);
+    testing_support::pump(3000);
+    const int later = left().value_or(0);
+    EXPECT_LT(later, *after);
+    EXPECT_GT(later, *after - 8);
 }
 
 }  // namespace

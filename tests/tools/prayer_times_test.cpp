@@ -218,7 +218,6 @@ TEST_F(PrayerPage, SettingsItCannotUseShowTheDefaultsAndAreRewritten) {
         R"({"city": "Atlantis", "method": "رابطة العالم الإسلامي"})",
         R"({"city": "الجيزة", "method": "no such method"})",
         R"(["الجيزة"])",
-        R"({"city": "الجيزة")",
     };
     for (const char* text : files) {
         SCOPED_TRACE(text);
@@ -230,6 +229,34 @@ TEST_F(PrayerPage, SettingsItCannotUseShowTheDefaultsAndAreRewritten) {
         EXPECT_EQ(cell_texts()[0], "4:08 ص");
         EXPECT_EQ(saved(),
                   (Json{{"city", "القاهرة"}, {"method", "الهيئة المصرية العامة للمساحة"}}));
+        frame.destroy();
+    }
+}
+
+// A file that cannot be read may still hold the user's city: the page
+// shows the defaults and writes nothing until the user chooses.
+TEST_F(PrayerPage, ADamagedSettingsFileIsShownAsDefaultsAndKeptUntilAChoice) {
+    const std::string aswan =
+        "{\r\n \"city\": \"أسوان\",\r\n \"method\": \"رابطة العالم الإسلامي\"\r\n}";
+    std::string ff = aswan;
+    ff[aswan.find("أسوان") + 1] = '\xff';
+    std::string big = aswan + std::string(300 * 1024, ' ');
+    const std::string files[] = {aswan.substr(0, aswan.size() / 2), ff, big};
+    for (const auto& text : files) {
+        std::filesystem::remove_all(env.data_dir());
+        std::filesystem::create_directories(env.data_dir());
+        const auto file = env.data_dir() / CFG_FILE;
+        testing_support::write_bytes(file, text);
+        auto& pg = build();
+        EXPECT_EQ(pg.city_box.call({"current"}).integer(), 0);
+        EXPECT_EQ(cell_texts()[0], "4:08 ص");
+        EXPECT_EQ(testing_support::read_bytes(file), text);
+
+        choose(pg.city_box, 1);  // Giza
+        EXPECT_EQ(saved()["city"], "الجيزة");
+        auto aside = testing_support::set_aside_files(env.data_dir(), "prayer_cfg");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(testing_support::read_bytes(aside[0]), text);
         frame.destroy();
     }
 }

@@ -12,22 +12,22 @@ namespace {
 using Reels = ToolPage<tools_video::ReelsConverter>;
 
 TEST_F(Reels, OptionsAndTheirDefaults) {
-    EXPECT_EQ(tool->btn.cget("-text"), "حوّل");
-    EXPECT_EQ(tool->t0->get(), "0");
-    EXPECT_EQ(tool->t1->get(), "");
-    EXPECT_EQ(tool->mode.call({"current"}).integer(), 0);
-    EXPECT_EQ(tool->mode.cget("-state"), "readonly");
-    EXPECT_EQ(tool->mode.cget("-width"), "28");
-    EXPECT_EQ(tk::obj(std::string_view(tool->mode.cget("-values"))).list(),
+    EXPECT_EQ(tool->page()->btn.cget("-text"), "حوّل");
+    EXPECT_EQ(tool->options()->t0->get(), "0");
+    EXPECT_EQ(tool->options()->t1->get(), "");
+    EXPECT_EQ(tool->options()->mode.call({"current"}).integer(), 0);
+    EXPECT_EQ(tool->options()->mode.cget("-state"), "readonly");
+    EXPECT_EQ(tool->options()->mode.cget("-width"), "28");
+    EXPECT_EQ(tk::obj(std::string_view(tool->options()->mode.cget("-values"))).list(),
               std::vector<std::string>(tools_video::reels::MODES.begin(),
                                        tools_video::reels::MODES.end()));
     // The time fields read like every number field: commas are dropped.
-    tool->t0->set("1,5");
-    tool->t1->set("٢٠");
-    tool->mode.call({"current", 1});
-    EXPECT_EQ(tool->ffmpeg_args("/v/a.mp4"), tools_video::reels::args("/v/a.mp4", 1, 15, 20));
-    tool->secs = 100;
-    EXPECT_EQ(tool->effective_secs(), 5);
+    tool->options()->t0->set("1,5");
+    tool->options()->t1->set("٢٠");
+    tool->options()->mode.call({"current", 1});
+    EXPECT_EQ(tool->page()->job("/v/a.mp4"), tools_video::reels::args("/v/a.mp4", 1, 15, 20));
+    tool->page()->secs = 100;
+    EXPECT_EQ(tool->page()->output_secs(), 5);
 }
 
 TEST_F(Reels, EveryModeGivesAFullHdVerticalVideoOfTheTrimmedSpan) {
@@ -53,9 +53,9 @@ TEST_F(Reels, EveryModeGivesAFullHdVerticalVideoOfTheTrimmedSpan) {
             const Span& span = spans[run_no++ % 3];
             SCOPED_TRACE(testing::Message()
                          << s.name << ", mode " << mode << ", " << span.t0 << " .. " << span.t1);
-            tool->mode.call({"current", mode});
-            tool->t0->set(span.t0);
-            tool->t1->set(span.t1);
+            tool->options()->mode.call({"current", mode});
+            tool->options()->t0->set(span.t0);
+            tool->options()->t1->set(span.t1);
             std::vector<double> bars;
             ASSERT_TRUE(run(&bars));
             auto out = fs::path(vb::out_path(clip.string(), "ريلز", ".mp4"));
@@ -75,11 +75,11 @@ TEST_F(Reels, EveryModeGivesAFullHdVerticalVideoOfTheTrimmedSpan) {
 TEST_F(Reels, EndNotAfterStartIsRefused) {
     auto clip = make_clip(dir / "a.mp4", {});
     choose(clip);
-    tool->t0->set("10");
+    tool->options()->t0->set("10");
     for (const char* end : {"10", "5", "inf"}) {
         tk::call({"set", "::boxes", ""});
-        tool->t1->set(end);
-        tool->start();
+        tool->options()->t1->set(end);
+        start();
         EXPECT_EQ(boxes(), (std::vector<std::pair<std::string, std::string>>{
                                {"غلط", std::string(tools_video::reels::END_BEFORE_START)}}))
             << end;

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "platform/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
@@ -23,6 +26,7 @@ using testing_support::names_in;
 using testing_support::pump_until;
 using testing_support::SinkRecorder;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -168,6 +172,29 @@ bool complete(const std::filesystem::path& p) {
     return out.status == 0 && out.err.empty();
 }
 
+// Once the program `pid` (beside this test's interpreter `me`) is up,
+// saves `text` to `target` through its own save button; false when it
+// never came up.
+bool start_save(const std::string& me, pid_t pid, const fs::path& target, const std::string& text) {
+    return pump_until(
+        [&] {
+            for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
+                if (app == me) continue;
+                try {
+                    if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
+                    tk::call({"send", app, SAVE_PROC});
+                    tk::call(
+                        {"send", app, tk::list_obj({"qrn_save", target.string(), text}).str()});
+                    return true;
+                } catch (const tk::Error&) {
+                    // Not up yet.
+                }
+            }
+            return false;
+        },
+        15000);
+}
+
 TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
@@ -204,23 +231,7 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
                 _exit(127);
             }
             ASSERT_GT(pid, 0);
-            bool saving = pump_until(
-                [&] {
-                    for (const auto& app : tk::Cmd{"winfo", "interps"}.run().list()) {
-                        if (app == me) continue;
-                        try {
-                            if (tk::call({"send", app, "pid"}) != std::to_string(pid)) continue;
-                            tk::call({"send", app, SAVE_PROC});
-                            tk::call({"send", app,
-                                      tk::list_obj({"qrn_save", target.string(), text}).str()});
-                            return true;
-                        } catch (const tk::Error&) {
-                            // Not up yet.
-                        }
-                    }
-                    return false;
-                },
-                15000);
+            bool saving = start_save(me, pid, target, text);
             if (after_ffmpeg) {
                 EXPECT_TRUE(pump_until(ffmpeg_runs, 60000));
             }
@@ -252,6 +263,57 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     }
     tools_daily2::set_save_dialog({});
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.mp3", "old.wav"}));
+}
+
+// What a desktop session, a terminal and `kill` send, during the MP3 step
+// of a save: the program ends as closing its window does, FFmpeg with it,
+// and the file the save was to replace stays as it was. The conversion is
+// held up by a stand-in that waits before it runs the real FFmpeg, so the
+// signal always lands in it.
+TEST(TextToSpeechProgram, PoliteSignalsDuringAnMp3SaveLeaveNoFfmpegAndNoPart) {
+    testing_support::start_tk();
+    const std::string me = tk::call({"tk", "appname"});
+    testing_support::ScratchDir dir;
+    fs::create_directories(dir / "bin");
+    auto slow = testing_support::write_script(
+        dir / "bin" / "ffmpeg",
+        "case \"$*\" in *-progress*) sleep 60;; esac\nexec ffmpeg \"$@\"\n");
+    testing_support::EnvVar named("QRN_FFMPEG", slow.string());
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "الجو النهارده حلو قوي، والشمس طالعة. ";
+    const auto target = dir / "كلام.mp3";
+    const std::string old = "the user's earlier recording";
+    testing_support::write_file(target, old);
+    auto ffmpeg_runs = [&] {
+        return !platform::run({"pgrep", "-f", "ffmpeg.*" + dir.path().string()}, 30).out.empty();
+    };
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
+            execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        bool saving = start_save(me, pid, target, text);
+        bool converting = saving && pump_until(ffmpeg_runs, 60000);
+        kill(pid, converting ? sig : SIGKILL);
+        int status = 0;
+        bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(saving);
+        ASSERT_TRUE(converting);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(ffmpeg_runs());
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"bin", "كلام.mp3"}));
+        EXPECT_EQ(testing_support::read_file(target), old);
+    }
 }
 
 }  // namespace

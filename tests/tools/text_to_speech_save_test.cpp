@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "tests/support/fake_file_manager.h"
 #include "tests/support/scratch.h"
+#include "tests/support/tick_watch.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
@@ -126,10 +127,10 @@ struct Probe {
 };
 
 Probe probe(const fs::path& p) {
-    auto out = platform::run(
-        {"ffprobe", "-v", "error", "-show_entries", "format=format_name,bit_rate,duration", "-of",
-         "json", tools_video::media_arg(p)},
-        30);
+    auto out =
+        platform::run({"ffprobe", "-v", "error", "-show_entries",
+                       "format=format_name,bit_rate,duration", "-of", "json", ffmpeg::media_arg(p)},
+                      30);
     auto j = nlohmann::json::parse(out.out, nullptr, false);
     Probe r;
     if (j.is_discarded() || !j.contains("format")) return r;
@@ -178,8 +179,8 @@ class TextToSpeechSave : public ::testing::Test {
         platform::set_wav_data_limit(platform::WAV_DATA_MAX);
     }
 
-    void start_file_manager() {
-        file_manager.emplace();
+    void start_file_manager(double answer_delay_s = 0) {
+        file_manager.emplace(answer_delay_s);
         ASSERT_TRUE(file_manager->ready());
     }
     std::string shown_in_file_manager() { return file_manager->requests(); }
@@ -236,6 +237,9 @@ TEST_F(TextToSpeechSave, Mp3LeavesOnlyTheMp3AndShowsIt) {
     // Only the MP3 files are left beside the reference WAV.
     EXPECT_EQ(names_in(dir / "مجلد فيه مسافة"),
               (std::vector<std::string>{"-كلام `x` $(y).mp3", "-مرجع.wav", "BIG.MP3"}));
+    // The file manager is asked from a worker: its answer may take a while.
+    testing_support::pump_until(
+        [&] { return shown_in_file_manager().find("/BIG.MP3\"") != std::string::npos; }, 20000);
     std::string shown = shown_in_file_manager();
     EXPECT_NE(shown.find("/-%D9%83%D9%84%D8%A7%D9%85%20%60x%60%20%24%28y%29.mp3\""),
               std::string::npos)
@@ -243,9 +247,24 @@ TEST_F(TextToSpeechSave, Mp3LeavesOnlyTheMp3AndShowsIt) {
     EXPECT_NE(shown.find("/BIG.MP3\""), std::string::npos) << shown;
 }
 
+TEST_F(TextToSpeechSave, ASlowFileManagerKeepsTheWindowAnswering) {
+    start_file_manager(testing_support::SLOW_ANSWER_S);
+    set_text("كلام قصير");
+    auto chosen = (dir / "قصير.wav").string();
+    testing_support::TickWatch watch;
+    EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
+    ASSERT_TRUE(pump_until([&] { return !shown_in_file_manager().empty(); }, 20000));
+    // Until well after the file manager has answered.
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration<double>(testing_support::SLOW_ANSWER_S + 1);
+    pump_until([&] { return std::chrono::steady_clock::now() > until; }, 20000);
+    EXPECT_LT(watch.worst_ms(), testing_support::MAX_PAUSE_MS);
+    EXPECT_EQ(status(), std::string(SAVED) + chosen);
+}
+
 TEST_F(TextToSpeechSave, OtherEndingsGetWavDataWithoutFfmpeg) {
     auto marker = dir / "ffmpeg ran";
-    EnvVar named(tools_video::FFMPEG_ENV,
+    EnvVar named(ffmpeg::FFMPEG_ENV,
                  write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
     auto chosen = (dir / "كلام.ogg").string();
     EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
@@ -261,9 +280,12 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
         std::string message;
     };
     const Case cases[] = {
-        {"echo 'first line' >&2; echo 'Conversion failed!' >&2; exit 1\n", "✖ Conversion failed!"},
-        {"exit 1\n", "✖ ffmpeg failed"},
-        {"kill -9 $$\n", "✖ ffmpeg failed"},
+        // FFmpeg's own English line only ever after an Arabic sentence.
+        {"echo 'first line' >&2; echo 'Conversion failed!' >&2; exit 1\n",
+         "✖ مقدرتش أكمّل: Conversion failed!"},
+        {"echo 'x.wav: No space left on device' >&2; exit 1\n", "✖ مفيش مساحة كفاية على القرص"},
+        {"exit 1\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
+        {"kill -9 $$\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
         {"", ""},
     };
     int n = 0;
@@ -272,11 +294,11 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
         ScratchDir out;
         std::optional<EnvVar> named, path;
         if (c.ffmpeg_script.empty()) {
-            named.emplace(tools_video::FFMPEG_ENV, std::nullopt);
+            named.emplace(ffmpeg::FFMPEG_ENV, std::nullopt);
             path.emplace("PATH", out.path().string());
         } else {
             named.emplace(
-                tools_video::FFMPEG_ENV,
+                ffmpeg::FFMPEG_ENV,
                 write_script(dir / ("ffmpeg" + std::to_string(++n)), c.ffmpeg_script).string());
         }
         // The user's own WAV of the same name stays untouched.

@@ -7,7 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/clipboard.h"
 #include "tests/support/fake_speech.h"
+#include "tests/support/private_display.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
@@ -405,23 +407,40 @@ TEST_F(TextToSpeechPage, StopRightAfterReadEndsTheReading) {
     EXPECT_EQ(fake->running(), 0);
 }
 
-TEST_F(TextToSpeechPage, EngineErrorsShowOnTheStatusLine) {
-    fake->run_error = "audio device busy";
-    build();
-    press("▶ اقرأ");
-    EXPECT_EQ(status(), "بيقرأ...");
-    ASSERT_TRUE(pump_until([&] { return status() == "✖ audio device busy"; }));
+TEST_F(TextToSpeechPage, EngineErrorsShowOnTheStatusLineInArabic) {
+    using platform::Problem;
+    struct Case {
+        Problem problem;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {Problem::no_sound_server,
+         "✖ مش لاقي خدمة الصوت على الجهاز، فمش هقدر أشغّل الكلام. اتأكد إن الصوت شغال، أو احفظ "
+         "الكلام كملف"},
+        {Problem::no_voice, "✖ الصوت اللي اخترته مش موجود أو مش شغال. اختار صوت تاني من القايمة"},
+        {Problem::other, "✖ مقدرتش أكمّل: audio device busy"},
+    };
+    for (const auto& c : cases) {
+        fake->run_error = "audio device busy";
+        fake->run_problem = c.problem;
+        build();
+        press("▶ اقرأ");
+        EXPECT_EQ(status(), "بيقرأ...");
+        EXPECT_TRUE(pump_until([&] { return status() == c.shown; })) << status();
+        tool.reset();
+        frame.destroy();
+    }
 }
 
 TEST_F(TextToSpeechPage, AMissingEngineIsTriedAgainByTheReadingWorker) {
     factory = []() -> std::shared_ptr<platform::SpeechEngine> {
-        throw platform::SpeechError("speech service missing");
+        throw platform::SpeechError("speech service missing", platform::Problem::no_speech_engine);
     };
     build();
     EXPECT_EQ(status(), "مفيش محرك أصوات على الجهاز");
     EXPECT_EQ(made, 1);
     press("▶ اقرأ");
-    ASSERT_TRUE(pump_until([&] { return status() == "✖ speech service missing"; }));
+    ASSERT_TRUE(pump_until([&] { return status() == "✖ مفيش محرك أصوات على الجهاز"; }));
     EXPECT_EQ(made, 2);
     factory = [this] { return fake; };
     press("▶ اقرأ");
@@ -455,6 +474,42 @@ TEST_F(TextToSpeechPage, DroppingThePageStopsTheReading) {
     ASSERT_TRUE(pump_until([&] { return fake->running() == 1; }));
     tool.reset();
     ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+}
+
+// The clipboard is the display's: these tests get a display of their own.
+class TextToSpeechClipboard : public TextToSpeechPage {
+  protected:
+    void SetUp() override {
+        static testing_support::PrivateDisplay display;
+        ASSERT_TRUE(display.ok());
+        TextToSpeechPage::SetUp();
+    }
+};
+
+TEST_F(TextToSpeechClipboard, EmojiPastedFromAnotherProgramAreReadAndSavedWhole) {
+    const std::string& emoji = testing_support::EMOJI_TEXT;
+    build();
+    set_text("");
+    {
+        testing_support::ScratchDir dir;
+        testing_support::XclipOwner other(dir.path() / "clip.txt", emoji);
+        tk::call({"event", "generate", page().text.path(), "<<Paste>>"});
+        pump(20);
+    }
+    press("▶ اقرأ");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1; }));
+    EXPECT_TRUE(logged("speech:" + emoji));
+
+    testing_support::ScratchDir dir;
+    tools_daily2::set_save_dialog([&] { return (dir / "كلام.wav").string(); });
+    press("💾 احفظ كملف صوت MP3/WAV");
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 2; }));
+    auto l = fake->log();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const std::string& e) {
+        return e.starts_with("file:") && e.ends_with(".part.wav:" + emoji);
+    }));
+    ASSERT_TRUE(pump_until([&] { return enabled("▶ اقرأ"); }));
+    tools_daily2::set_save_dialog({});
 }
 
 // ---- saving, with the engine held ----

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
+#include <optional>
 
 #include "tests/support/scratch.h"
 #include "tools/tools_video.h"
@@ -66,7 +65,50 @@ TEST(VideoBaseLogic, InfoShowsWholeMinutesAndSeconds) {
 
 TEST(VideoBaseLogic, ResultLines) {
     EXPECT_EQ(done_text(10485760, 1536, "/v/a - صوت.mp3"),
-              "خلصنا ✔\nالحجم: 10.0 MB ← 1.5 KB\n/v/a - صوت.mp3");
+              "خلصنا ✔\nالحجم: \u206810.0 MB\u2069 ← \u20681.5 KB\u2069\n/v/a - صوت.mp3");
+    EXPECT_EQ(finished_text(75.9, 10485760, 1536),
+              "خلص في 1:15 — \u206810.0 MB\u2069 ← \u20681.5 KB\u2069");
+}
+
+TEST(VideoBaseLogic, ProgressBesideTheBar) {
+    struct Case {
+        double pct;
+        std::optional<double> left;
+        const char* text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0, std::nullopt, "0%"},      {42.9, 83.4, "42% — فاضل 1:23"},
+        {100, 0, "100% — فاضل 0:00"}, {-3, std::nullopt, "0%"},  // FFmpeg's start can read below 0
+        {140, std::nullopt, "100%"},  {nan, 3600, "0% — فاضل 60:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pct);
+        EXPECT_EQ(progress_text(c.pct, c.left), c.text);
+    }
+}
+
+TEST(VideoBaseLogic, TimeLeftFollowsThePaceSmoothly) {
+    TimeLeft t;
+    t.add(0.5, 10);  // too early to tell
+    t.add(10, 0.5);
+    EXPECT_FALSE(t.seconds());
+    t.add(10, 10);  // 10 % in 10 s: 90 s to go
+    ASSERT_TRUE(t.seconds());
+    EXPECT_DOUBLE_EQ(*t.seconds(), 90);
+    // At an even pace the figure runs down with the clock.
+    for (int s = 11; s <= 50; ++s) t.add(s, s);
+    EXPECT_NEAR(*t.seconds(), 50, 1);
+    // One sudden stall moves it only part of the way.
+    t.add(50, 60);
+    EXPECT_LT(*t.seconds(), 60 * 50 / 50.0);
+    EXPECT_GT(*t.seconds(), 40);
+    // Figures that are not numbers change nothing.
+    const double before = *t.seconds();
+    t.add(std::numeric_limits<double>::quiet_NaN(), 61);
+    t.add(60, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*t.seconds(), before);
+    t.add(100, 70);
+    EXPECT_LT(*t.seconds(), before);
 }
 
 TEST(VideoBaseLogic, NumbersForFfmpeg) {
@@ -95,26 +137,42 @@ TEST(VideoBaseLogic, NumbersForFfmpeg) {
     }
 }
 
-TEST(VideoBaseLogic, StoppedRunRemovesOnlyWhatItWrote) {
+TEST(VideoBaseLogic, SameFileFollowsLinksAndPaths) {
     ScratchDir dir;
-    auto untouched = dir / "old - ريلز.mp4";
-    write_file(untouched, "a finished output of an earlier run");
-    auto before = stamp(untouched);
-    ASSERT_TRUE(before);
-    remove_partial(untouched, before);
-    EXPECT_TRUE(fs::exists(untouched));
+    write_file(dir / "clip.mp4", "video");
+    write_file(dir / "other.mp4", "video");
+    fs::create_directories(dir / "sub");
+    struct Case {
+        fs::path a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir / "clip.mp4", dir / "clip.mp4", true},
+        {dir / "clip.mp4", dir / "sub" / ".." / "clip.mp4", true},
+        {dir / "clip.mp4", dir / "other.mp4", false},         // same content, another file
+        {dir / "clip.mp4", dir / "clip - مضغوط.mp4", false},  // not there yet
+        {dir / "missing.mp4", dir / "missing.mp4", true},
+        {dir / "missing.mp4", dir / "clip.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.string() + " | " + c.b.string());
+        EXPECT_EQ(same_file(c.a, c.b), c.same);
+    }
+    std::error_code ec;
+    fs::create_symlink(dir / "clip.mp4", dir / "clip - مضغوط.mp4", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    EXPECT_TRUE(same_file(dir / "clip.mp4", dir / "clip - مضغوط.mp4"));
+    EXPECT_TRUE(same_file(dir / "clip - مضغوط.mp4", dir / "clip.mp4"));
+    fs::create_symlink(dir / "gone.mp4", dir / "dangling.mp4", ec);
+    EXPECT_FALSE(same_file(dir / "clip.mp4", dir / "dangling.mp4"));
+}
 
-    // FFmpeg replacing the file (truncated, then written) makes it partial.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    write_file(untouched, "half");
-    remove_partial(untouched, before);
-    EXPECT_FALSE(fs::exists(untouched));
-
-    auto fresh = dir / "new - ريلز.mp4";
-    remove_partial(fresh, std::nullopt);  // never written: nothing to do
-    write_file(fresh, "half");
-    remove_partial(fresh, std::nullopt);
-    EXPECT_FALSE(fs::exists(fresh));
+TEST(VideoBaseLogic, PartFileTakesTheOutputsPlaceInTheArguments) {
+    const std::vector<std::string> args = {"-i", "/v/a.mp4", "-c", "copy", "/v/a - x.mp4"};
+    EXPECT_EQ(
+        writing_to(args, "/v/a - x.mp4", "/v/.a - x.mp4.1.part.mp4"),
+        (std::vector<std::string>{"-i", "/v/a.mp4", "-c", "copy", "/v/.a - x.mp4.1.part.mp4"}));
+    EXPECT_EQ(writing_to(args, "/v/elsewhere.mp4", "/p"), args);
 }
 
 }  // namespace

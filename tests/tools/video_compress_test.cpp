@@ -13,11 +13,11 @@ namespace {
 using Compress = ToolPage<tools_video::VideoCompress>;
 
 TEST_F(Compress, OptionsAndHowTheSizeFieldReads) {
-    EXPECT_EQ(tool->btn.cget("-text"), "اضغط");
-    EXPECT_EQ(tool->target->get(), "16");
-    EXPECT_EQ(tool->res.call({"get"}).str(), "720p");
-    EXPECT_EQ(tool->res.cget("-state"), "readonly");
-    tool->secs = 60;
+    EXPECT_EQ(tool->page()->btn.cget("-text"), "اضغط");
+    EXPECT_EQ(tool->options()->target->get(), "16");
+    EXPECT_EQ(tool->options()->res.call({"get"}).str(), "720p");
+    EXPECT_EQ(tool->options()->res.cget("-state"), "readonly");
+    tool->page()->secs = 60;
     struct Case {
         const char* typed;
         double mb;
@@ -30,9 +30,9 @@ TEST_F(Compress, OptionsAndHowTheSizeFieldReads) {
                           {"٢٠", 20, "720p"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        tool->target->set(c.typed);
-        select(tool->res, c.res);
-        EXPECT_EQ(tool->ffmpeg_args("/v/clip.mov"), compress::args("/v/clip.mov", c.mb, 60, c.res));
+        tool->options()->target->set(c.typed);
+        select(tool->options()->res, c.res);
+        EXPECT_EQ(tool->page()->job("/v/clip.mov"), compress::args("/v/clip.mov", c.mb, 60, c.res));
     }
 }
 
@@ -50,18 +50,18 @@ TEST_F(Compress, RefusalsComeInAMessageBox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         tk::call({"set", "::boxes", ""});
-        tool->target->set(c.typed);
-        tool->start();
+        tool->options()->target->set(c.typed);
+        start();
         EXPECT_EQ(boxes(), (std::vector<std::pair<std::string, std::string>>{{"غلط", c.message}}));
         EXPECT_FALSE(running());
     }
     // A file without a duration is refused even after start reads it again.
     testing_support::write_file(dir / "b.mp4", "not a video");
-    tool->src->set((dir / "b.mp4").string());
-    tool->secs = 0;
+    tool->page()->src->set((dir / "b.mp4").string());
+    tool->page()->secs = 0;
     tk::call({"set", "::boxes", ""});
-    tool->target->set("16");
-    tool->start();
+    tool->options()->target->set("16");
+    start();
     EXPECT_EQ(boxes(), (std::vector<std::pair<std::string, std::string>>{
                            {"غلط", std::string(compress::NO_DURATION)}}));
 }
@@ -84,8 +84,8 @@ TEST_F(Compress, OutputMeetsTheHeightLimitAndTheWantedSize) {
     const Case cases[] = {{"480p", "0.75", 480}, {"1080p", "1.5", 720}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.res);
-        select(tool->res, c.res);
-        tool->target->set(c.mb);
+        select(tool->options()->res, c.res);
+        tool->options()->target->set(c.mb);
         std::vector<double> bars;
         ASSERT_TRUE(run(&bars));
         ASSERT_TRUE(fs::exists(out)) << result();

@@ -20,6 +20,7 @@
 #include "tests/support/tk_env.h"
 #include "tk/display.h"
 #include "tools/tools_video.h"
+#include "tools/tools_video/video_page.h"
 
 namespace video_testing {
 
@@ -52,7 +53,7 @@ inline fs::path make_clip(const fs::path& p, const Clip& c) {
     if (c.audio) argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + d});
     argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     if (c.audio) argv.insert(argv.end(), {"-c:a", "aac", "-shortest"});
-    argv.push_back(tools_video::media_arg(p));
+    argv.push_back(ffmpeg::media_arg(p));
     auto out = platform::run(argv, 120);
     EXPECT_EQ(out.status, 0) << out.err;
     return p;
@@ -69,7 +70,7 @@ inline Probe probe(const fs::path& p) {
     auto out = platform::run({"ffprobe", "-v", "error", "-show_entries",
                               "stream=codec_type,codec_name,width,height,bit_rate:format=duration,"
                               "bit_rate",
-                              "-of", "json", tools_video::media_arg(p)},
+                              "-of", "json", ffmpeg::media_arg(p)},
                              30);
     Probe r;
     auto j = nlohmann::json::parse(out.out, nullptr, false);
@@ -104,6 +105,20 @@ inline int processes_mentioning(const std::string& text) {
         if (cmd.find("ffmpeg") != std::string::npos && cmd.find(text) != std::string::npos) ++n;
     }
     return n;
+}
+
+// The part files in `dir`: what a conversion writes before its output
+// takes the final name.
+inline std::vector<std::string> parts_in(const fs::path& dir) {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.starts_with(".") && name.find(".part") != std::string::npos) r.push_back(name);
+    }
+    return r;
+}
+inline std::vector<std::string> parts_in(const testing_support::ScratchDir& dir) {
+    return parts_in(dir.path());
 }
 
 // A tool of class T built into a frame of the main window. Tk's message
@@ -150,28 +165,42 @@ class ToolPage : public ::testing::Test {
         ASSERT_NE(at, values.end()) << text;
         box.call({"current", static_cast<long long>(at - values.begin())});
     }
-    void start_file_manager() {
-        file_manager.emplace();
+    void start_file_manager(double answer_delay_s = 0) {
+        file_manager.emplace(answer_delay_s);
         ASSERT_TRUE(file_manager->ready());
     }
 
     std::string result() const {
-        std::string t = tool->out.call({"get", "1.0", "end"}).str();
+        std::string t = tool->page()->out.call({"get", "1.0", "end"}).str();
         while (!t.empty() && t.back() == '\n') t.pop_back();
         return t;
     }
-    bool running() const { return tool->btn.call({"instate", "disabled"}).str() == "1"; }
-    double bar() const { return std::stod(tool->prog.cget("-value")); }
+    bool running() const { return tool->page()->busy(); }
+    double bar() const { return std::stod(tool->page()->prog.cget("-value")); }
 
+    // The choose button, then the wait for the video's duration.
+    void choose() {
+        tool->page()->choose();
+        settle();
+    }
     // Chooses `p` through the dialog.
     void choose(const fs::path& p) {
         answer(p.string());
-        tool->choose();
+        choose();
+    }
+    // The start button, then the wait for a duration it reads first.
+    void start() {
+        tool->page()->start();
+        settle();
+    }
+    // Waits until no duration is being read.
+    void settle() const {
+        EXPECT_TRUE(testing_support::pump_until([&] { return !tool->page()->reading; }, 60000));
     }
     // Presses start and waits for the run to end; the bar's values seen at
     // every step go to `bars`.
     bool run(std::vector<double>* bars = nullptr, int timeout_ms = 120000) {
-        tool->btn.call({"invoke"});
+        tool->page()->btn.call({"invoke"});
         return testing_support::pump_until(
             [&] {
                 if (bars && (bars->empty() || bars->back() != bar())) bars->push_back(bar());

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "host/common.h"
@@ -67,7 +68,7 @@ std::string title_of(std::string_view name) {
 }
 
 // Types the source into the program's entry and presses its start button
-// (the button beside the progress bar).
+// (the accented button beside the progress bar).
 void start_conversion(const Remote& r, const fs::path& source) {
     auto entries = r.all("TEntry");
     ASSERT_FALSE(entries.empty());
@@ -76,7 +77,8 @@ void start_conversion(const Remote& r, const fs::path& source) {
     auto bars = r.all("TProgressbar");
     ASSERT_EQ(bars.size(), 1u);
     for (const auto& w : r.all("TButton"))
-        if (r.send({"winfo", "parent", w}) == r.send({"winfo", "parent", bars[0]}))
+        if (r.send({"winfo", "parent", w}) == r.send({"winfo", "parent", bars[0]}) &&
+            r.send({w, "cget", "-style"}) == "Accent.TButton")
             r.send({w, "invoke"});
 }
 
@@ -128,11 +130,51 @@ TEST_F(VideoProgram, ClosingTheWindowMidRunLeavesNoFfmpegAndNoPartialFile) {
     start_conversion(r, clip);
     auto out = dir / "طويل - ريلز.mp4";
     ASSERT_TRUE(testing_support::pump_until(
-        [&] { return fs::exists(out) && processes_mentioning(out.string()) == 1; }, 60000));
+        [&] {
+            return !parts_in(dir).empty() && processes_mentioning(out.filename().string()) == 1;
+        },
+        60000));
     ASSERT_TRUE(x11_probe::send_close(*w));
     EXPECT_EQ(p.wait_exit(10s), std::optional<int>(0));
-    EXPECT_EQ(processes_mentioning(out.string()), 0);
+    EXPECT_EQ(processes_mentioning(out.filename().string()), 0);
+    EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(out));
+}
+
+// What a desktop session, a terminal and `kill` send: each ends the
+// program as closing its window does, mid-conversion included.
+TEST_F(VideoProgram, PoliteSignalsEndAConversionAsClosingDoes) {
+    auto clip =
+        make_clip(dir / "طويل.mp4", {.width = 160, .height = 120, .seconds = 60, .rate = 25});
+    const auto out = dir / "طويل - مضغوط.mp4";
+    const std::string earlier = "an earlier output, whole";
+    testing_support::write_file(out, earlier);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Program p("VideoCompress");
+        ASSERT_TRUE(p.started());
+        Remote r;
+        ASSERT_TRUE(r.connect(p.pid(), 20s));
+        ASSERT_TRUE(testing_support::pump_until(
+            [] {
+                return x11_probe::find_window(title_of(tools_video::VideoCompress::name))
+                    .has_value();
+            },
+            20000));
+        start_conversion(r, clip);
+        // FFmpeg writes its part file, never the output's own name.
+        ASSERT_TRUE(testing_support::pump_until(
+            [&] {
+                return processes_mentioning(out.filename().string()) == 1 && !parts_in(dir).empty();
+            },
+            60000));
+        ASSERT_EQ(::kill(p.pid(), sig), 0);
+        EXPECT_EQ(p.wait_exit(10s), std::optional<int>(0));
+        EXPECT_EQ(processes_mentioning(out.filename().string()), 0);
+        EXPECT_EQ(parts_in(dir), std::vector<std::string>{});
+        EXPECT_EQ(testing_support::read_file(out), earlier);
+        EXPECT_TRUE(fs::exists(clip));
+    }
 }
 
 }  // namespace

@@ -4,8 +4,14 @@
 #include <time.h>
 
 #include <chrono>
+#include <optional>
+#include <regex>
 
 #include "host/standalone.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/private_display.h"
+#include "tests/support/program.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/world_clock_logic.h"
@@ -167,6 +173,57 @@ TEST(WorldClockWindow, AllRowsVisible) {
     ASSERT_EQ(rows.size(), 15u);
     EXPECT_FALSE(tv.call({"bbox", rows.back()}).str().empty());
     EXPECT_EQ(tv.call({"yview"}).list(), (std::vector<std::string>{"0.0", "1.0"}));
+}
+
+// The real program with its wall clock set back 90 seconds, then an hour
+// forward: London's row shows the clock's time within a couple of seconds
+// of each step.
+TEST(WorldClockProcess, ShowsTheRightTimeThroughClockSteps) {
+    static testing_support::PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    testing_support::ScratchEnv env;
+    testing_support::start_tk();
+    testing_support::FakeClock clock(env.dir() / "clock", "+0");
+    testing_support::Program program("WorldClock", {}, clock.env("UTC"));
+    ASSERT_TRUE(program.started());
+
+    // London's time as shown: "hh:mm" of the 12-hour clock.
+    auto london = []() -> std::optional<std::string> {
+        static const std::regex hm(R"(\d\d:\d\d)");
+        for (const auto& t :
+             testing_support::shown_texts("WorldClock").value_or(std::vector<std::string>{})) {
+            std::smatch m;
+            if (t.find("UK") != std::string::npos && std::regex_search(t, m, hm)) return m.str();
+        }
+        return std::nullopt;
+    };
+    // The 12-hour "hh:mm" of the real UTC clock moved by `offset`.
+    auto expected = [](seconds offset) {
+        const auto t = floor<minutes>(system_clock::now() + offset);
+        const auto h = (floor<hours>(t) - floor<days>(t)).count();
+        const auto m = (t - floor<hours>(t)).count();
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(h % 12 == 0 ? 12 : h % 12),
+                      static_cast<int>(m));
+        return std::string(buf);
+    };
+    // Shown within `limit`: the expected time, looked up again at each
+    // look, since a minute may turn meanwhile.
+    auto shows = [&](seconds offset, milliseconds limit) {
+        for (auto end = steady_clock::now() + limit; steady_clock::now() < end;) {
+            if (london() == expected(offset)) return true;
+            pump(200);
+        }
+        return london() == expected(offset);
+    };
+    ASSERT_TRUE(shows(0s, 30s)) << "shown: " << london().value_or("nothing");
+    for (seconds offset : {seconds(-90), seconds(3600)}) {
+        clock.set((offset.count() > 0 ? "+" : "") + std::to_string(offset.count()));
+        // A 90-second step always changes the minute shown.
+        EXPECT_TRUE(shows(offset, 3s))
+            << offset.count() << " s: shown " << london().value_or("nothing") << ", expected "
+            << expected(offset);
+    }
 }
 
 }  // namespace

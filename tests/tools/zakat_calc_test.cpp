@@ -42,8 +42,9 @@ class ZakatPage : public ::testing::Test {
 };
 
 TEST_F(ZakatPage, StartsWithTheInitialValuesWorkedOut) {
-    EXPECT_EQ(result(), "صافي المال: 0 جنيه\nأقل من النصاب (297,500 جنيه = 85 جرام ذهب) — "
-                        "مفيش زكاة واجبة.");
+    EXPECT_EQ(result(),
+              "صافي المال: 0 جنيه\nأقل من النصاب (297,500 جنيه = 85 جرام ذهب) — "
+              "مفيش زكاة واجبة.");
     EXPECT_EQ(colour(), shown("#6b7280"));
 }
 
@@ -85,8 +86,9 @@ TEST_F(ZakatPage, TypingInTheEntries) {
     es[5].call({"insert", "end", "1"});
     es[0].call({"delete", 0, "end"});
     for (const char* k : {"3", "3", "3"}) es[0].call({"insert", "end", k});
-    EXPECT_EQ(result(), "صافي المال الزكوي: 333 جنيه\nالزكاة الواجبة (2.5%): 8.33 جنيه\n"
-                        "(بشرط مرّ عليه عام هجري كامل. النصاب = 85 جنيه)");
+    EXPECT_EQ(result(),
+              "صافي المال الزكوي: 333 جنيه\nالزكاة الواجبة (2.5%): 8.33 جنيه\n"
+              "(بشرط مرّ عليه عام هجري كامل. النصاب = 85 جنيه)");
     EXPECT_EQ(es[0].cget("-width"), "14");
     EXPECT_EQ(es[5].cget("-width"), "8");
 }
@@ -95,8 +97,9 @@ TEST_F(ZakatPage, TypingInTheEntries) {
 TEST(ZakatWindow, ResultFitsTheWindow) {
     testing_support::start_tk();
     standalone::ToolWindow w(standalone::tool_class<ZakatCalc>());
-    ASSERT_TRUE(testing_support::pump_until(
-        [] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
+    ASSERT_TRUE(testing_support::pump_until([] {
+        return tk::call({"winfo", "ismapped", "."}) == "1";
+    }));
     tk::update();
     tk::Widget result;
     for (const auto& c : w.content().children())
@@ -118,6 +121,87 @@ TEST(ZakatWindow, ResultFitsTheWindow) {
     EXPECT_GE(px("height", result), px("reqheight", result));
     EXPECT_LE(px("rooty", result) + px("height", result),
               px("rooty", w.content()) + px("height", w.content()));
+}
+
+// In the real window, amounts pasted the way copying from right-to-left
+// pages gives them count; a field that cannot count says so beside itself,
+// and the result names it instead of showing an amount.
+TEST(ZakatWindow, PastedAmountsAndFieldsThatCannotCount) {
+    testing_support::start_tk();
+    standalone::ToolWindow w(standalone::tool_class<ZakatCalc>());
+    ASSERT_TRUE(testing_support::pump_until([] {
+        return tk::call({"winfo", "ismapped", "."}) == "1";
+    }));
+    tk::update();
+    // Each row of the page: its entry and the note label packed beside it.
+    struct Row {
+        tk::Widget entry, note;
+    };
+    std::vector<Row> rows;
+    tk::Widget result;
+    for (const auto& c : w.content().children()) {
+        if (c.type() == "ttk::label") result = c;
+        Row r;
+        for (const auto& e : c.children()) {
+            if (e.type() == "ttk::entry") r.entry = e;
+            // The note is the label packed right after the entry.
+            if (e.type() == "ttk::label" && r.entry.valid() && !r.note.valid()) r.note = e;
+        }
+        if (r.entry.valid()) rows.push_back(r);
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_TRUE(result.valid());
+    auto paste = [](const tk::Widget& e, const std::string& text) {
+        e.call({"delete", 0, "end"});
+        tk::call({"clipboard", "clear"});
+        tk::call({"clipboard", "append", "--", text});
+        tk::call({"focus", "-force", e.path()});
+        tk::call({"event", "generate", e.path(), "<<Paste>>"});
+        tk::update();
+    };
+    auto x_of = [](const tk::Widget& x) {
+        return std::stoi(tk::call({"winfo", "rootx", x.path()}));
+    };
+    const std::string cash = "«الفلوس (كاش + بنك + محافظ)»";
+    const std::string gold = "«قيمة الذهب والفضة»";
+    struct Case {
+        const char* what;
+        std::string cash_text, gold_text;
+        std::string result_start;  // what the result begins with
+        std::string cash_note, gold_note;
+    };
+    const std::string due = "صافي المال الزكوي: 300,000 جنيه\nالزكاة الواجبة (2.5%): 7,500 جنيه";
+    const std::string cannot = "✖ مش هقدر أحسب الزكاة: ";
+    const Case cases[] = {
+        {"right-to-left mark first", "\u200f300000", "0", due, "", ""},
+        {"left-to-right mark last", "300,000\u200e", "0", due, "", ""},
+        {"Arabic thousands separator", "٣٠٠٬٠٠٠", "0", due, "", ""},
+        {"letters", "300000abc", "0", cannot + cash + " مش رقم.", "⚠ ده مش رقم", ""},
+        {"nan", "nan", "0", cannot + cash + " مش رقم.", "⚠ ده مش رقم", ""},
+        {"-inf", "-inf", "0", cannot + cash + " فيها رقم أكبر من اللي أقدر أحسبه.",
+         "⚠ رقم كبير أوي", ""},
+        {"a sum beyond any number", "1e308", "1e308",
+         cannot + "مجموع " + cash + " و" + gold + " أكبر من اللي أقدر أحسبه.", "⚠ رقم كبير أوي",
+         "⚠ رقم كبير أوي"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        paste(rows[0].entry, c.cash_text);
+        paste(rows[1].entry, c.gold_text);
+        EXPECT_EQ(rows[0].entry.call({"get"}).str(), c.cash_text);
+        const std::string text = result.cget("-text");
+        EXPECT_EQ(text.substr(0, c.result_start.size()), c.result_start) << text;
+        for (const char* never : {"inf", "nan"}) EXPECT_EQ(text.find(never), std::string::npos);
+        EXPECT_EQ(rows[0].note.cget("-text"), c.cash_note);
+        EXPECT_EQ(rows[1].note.cget("-text"), c.gold_note);
+        if (!c.cash_note.empty()) {
+            // Shown, and on the entry's left, where the row reads on.
+            EXPECT_EQ(tk::call({"winfo", "ismapped", rows[0].note.path()}), "1");
+            EXPECT_LT(x_of(rows[0].note), x_of(rows[0].entry));
+        }
+    }
+    // The other fields, the gram price among them, still count.
+    for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i].note.cget("-text"), "") << i;
 }
 
 }  // namespace

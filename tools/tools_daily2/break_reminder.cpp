@@ -19,9 +19,14 @@ namespace {
 constexpr std::string_view AUTOSTART = "  شغّل التذكيرات في الخلفية مع فتح الويندوز";
 constexpr std::string_view NOT_SAVED =
     "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
+constexpr std::string_view DAMAGED =
+    "⚠ ملف الإعدادات بايظ، فالظاهر هو الإعدادات الأصلية. مش هكتب حاجة لحد ما تدوس «احفظ»، "
+    "وساعتها هحفظ الملف القديم على جنب.";
 
-Settings read_settings() {
-    return settings_from(helpers::load_json(FILE_NAME, nlohmann::ordered_json::object()));
+Settings read_settings(text::FileState* state = nullptr) {
+    auto loaded = helpers::load_data(FILE_NAME, nlohmann::ordered_json::object());
+    if (state) *state = loaded.state;
+    return settings_from(loaded.value);
 }
 
 // Minutes as the spin box shows them: whole numbers without a fraction.
@@ -37,12 +42,11 @@ double seconds_now() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-void check(const tk::Widget& root, std::shared_ptr<LastPopped> last) {
-    for (std::size_t i : due(read_settings(), *last, seconds_now())) {
+void check(const tk::Widget& root, LastPopped& last) {
+    for (std::size_t i : due(read_settings(), last, seconds_now())) {
         const Reminder& r = REMINDERS[i];
         helpers::toast(root, r.title, r.message, TOAST_SECONDS, TOAST_COLOR);
     }
-    tk::after(root, CHECK_MS, [root, last] { check(root, last); });
 }
 
 }  // namespace
@@ -71,44 +75,59 @@ struct BreakReminder::Page {
     }
 };
 
-BreakReminder::BreakReminder() : page_(std::make_shared<Page>()) {}
+BreakReminder::BreakReminder() = default;
 BreakReminder::~BreakReminder() = default;
 
 void BreakReminder::build(const tk::Widget& p) {
-    auto pg = page_;
-    const Settings s = read_settings();
+    page_ = std::make_shared<Page>();
+    Page& pg = *page_;
+    std::weak_ptr<Page> weak = page_;
+    text::FileState state{};
+    const Settings s = read_settings(&state);
     helpers::header(p, name, description);
     for (std::size_t i = 0; i < COUNT; ++i) {
-        pg->on[i] = std::make_unique<tk::Var>(s[i].on ? "1" : "0");
-        pg->minutes[i] = std::make_unique<tk::Var>(minutes_text(s[i].minutes));
+        pg.on[i] = std::make_unique<tk::Var>(s[i].on ? "1" : "0");
+        pg.minutes[i] = std::make_unique<tk::Var>(minutes_text(s[i].minutes));
         auto r = helpers::row(p);
         tk::make(r, "ttk::checkbutton",
-                 {{"-variable", pg->on[i]->name()}, {"-onvalue", "1"}, {"-offvalue", "0"}})
+                 {{"-variable", pg.on[i]->name()}, {"-onvalue", "1"}, {"-offvalue", "0"}})
             .pack({{"-side", "right"}});
         tk::make(r, "ttk::label", {{"-text", REMINDERS[i].label}}).pack({{"-side", "right"}});
         tk::make(r, "ttk::spinbox",
                  {{"-from", MIN_MINUTES},
                   {"-to", MAX_MINUTES},
                   {"-width", 5},
-                  {"-textvariable", pg->minutes[i]->name()}})
+                  {"-textvariable", pg.minutes[i]->name()}})
             .pack({{"-side", "right"}, {"-padx", 6}});
         tk::make(r, "ttk::label", {{"-text", "دقيقة"}}).pack({{"-side", "right"}});
     }
     tk::make(p, "ttk::button",
              {{"-text", "احفظ"},
               {"-style", "Accent.TButton"},
-              {"-command", tk::command(p, [pg] { pg->save(); })}})
+              {"-command", tk::command(p,
+                                       [weak] {
+                                           if (auto page = weak.lock()) page->save();
+                                       })}})
         .pack({{"-anchor", "e"}, {"-pady", 8}});
     helpers::autostart_box(p, product_id, AUTOSTART);
-    pg->status = helpers::status_line(p);
+    pg.status = helpers::status_line(p);
+    if (state == text::FileState::Damaged)
+        pg.status.configure({{"-text", DAMAGED}, {"-foreground", "#b45309"}});
+    // The variables go with the page's widgets, not whenever the tool does.
+    tk::on_destroy(p, [weak] {
+        if (auto page = weak.lock()) {
+            for (auto& v : page->on) v.reset();
+            for (auto& v : page->minutes) v.reset();
+        }
+    });
 }
-
-void BreakReminder::save() { page_->save(); }
 
 void BreakReminder::background() {
     if (!helpers::single_instance("breaks")) return;
     auto root = helpers::background_root();
-    check(root, std::make_shared<LastPopped>(started_at(seconds_now())));
+    LastPopped last = started_at(seconds_now());
+    tk::Repeat checks(
+        root, CHECK_MS, [root, &last] { check(root, last); }, 0);
     tk::mainloop();
 }
 

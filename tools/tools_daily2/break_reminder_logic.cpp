@@ -21,8 +21,11 @@ Settings settings_from(const nlohmann::ordered_json& file) {
         auto m = file.find(std::string(r.key));
         // Booleans are numbers to JSON libraries of some languages; a
         // hand-edited true is no number of minutes here.
+        // A hand-edited 0 or -5 would pop at every check: the file's
+        // minutes are held to the spin box's range like typed ones.
         if (m != file.end() && m->is_number() && std::isfinite(m->get<double>()))
-            s[i].minutes = m->get<double>();
+            s[i].minutes =
+                std::clamp(std::trunc(m->get<double>()), double(MIN_MINUTES), double(MAX_MINUTES));
         auto on = file.find(on_key(r));
         if (on != file.end() && on->is_boolean()) s[i].on = on->get<bool>();
     }

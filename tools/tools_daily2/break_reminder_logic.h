@@ -45,7 +45,8 @@ using Settings = std::array<Setting, COUNT>;
 
 // Each member looked up on its own: a missing one, or one of another type
 // than the page writes (a number of minutes, a true/false), takes its
-// default; anything but an object gives all defaults.
+// default; anything but an object gives all defaults. Minutes are cut to a
+// whole number and held to MIN_MINUTES..MAX_MINUTES, as the page saves them.
 Settings settings_from(const nlohmann::ordered_json& file);
 // The file's content: "eye", "water", "move", then the three "_on".
 nlohmann::ordered_json settings_json(const std::array<int, COUNT>& minutes,

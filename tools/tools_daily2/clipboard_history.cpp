@@ -1,13 +1,24 @@
 // The clipboard history page and its background copy.
+//
+// The page reads and writes its file (under a lock that can wait seconds
+// for the background copy) on workers, one operation after another in the
+// order the page asked for them, and shows in its status line what it is
+// doing. The background copy has no window to keep responsive and records
+// on its poll's own turn.
+#include <deque>
+#include <functional>
 #include <map>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "blocks/background.h"
 #include "blocks/helpers.h"
+#include "blocks/run_bg.h"
+#include "blocks/shell.h"
 #include "platform/clipboard_hint.h"
-#include "tk/dialogs.h"
-#include "tk/utf.h"
+#include "text/utf8_path.h"
+#include "tk/clipboard.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/clipboard_history_logic.h"
 
@@ -21,29 +32,40 @@ constexpr std::string_view AUTOSTART = "  سجّل الحافظة في الخل�
 constexpr std::string_view HINT = "دبل كليك على أي سطر يرجّعه للحافظة (تنسخه تاني).";
 constexpr std::string_view NOT_SAVED = "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني.";
 constexpr std::string_view NOT_CLEARED = "✖ ماقدرتش أمسح السجل. جرّب تاني.";
+constexpr std::string_view READING = "⏳ بقرا السجل...";
+constexpr std::string_view RECORDING = "⏳ بسجّل النسخة الجديدة...";
+constexpr std::string_view CLEARING = "⏳ بمسح السجل...";
+constexpr std::string_view DAMAGED =
+    "⚠ ملف السجل بايظ، وظاهر بس اللي قدرت أقراه منه. أول ما أسجّل حاجة جديدة هحفظ الملف القديم "
+    "على جنب وأبدأ سجل جديد.";
 constexpr int POLL_MS = 1000;
 
-// The clipboard's text, or "" when it holds no text or its owner marks it
-// as a password manager's secret (then the text is not even read).
+std::string set_aside_message(const std::filesystem::path& aside) {
+    return "⚠ ملف السجل كان بايظ، فحفظته على جنب باسم «" + utext::utf8_of(aside.filename()) +
+           "» وبدأت سجل جديد باللي قدرت أقراه منه.";
+}
+
+// The clipboard's text, or "" when it holds no text, when its owner marks
+// it as a password manager's secret or does not say in time whether it is
+// one (then the text is not even read), or when the clipboard changed
+// while it was being read.
 std::string clipboard_now(const tk::Widget& w) {
     // A text this process put there (a restored record) carries no mark,
     // and asking our own window through the display would wait for an
     // answer that only this very event loop could give.
     bool ours =
         !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"}).empty();
-    if (!ours && platform::clipboard_marked_secret()) return {};
-    // UTF-8 first: Tk's plain text type on X11 is Latin-1, which would
-    // garble every Arabic copy. Windows knows only the plain type, which
-    // is Unicode there.
-    for (const char* type : {"UTF8_STRING", "STRING"}) {
-        try {
-            return tk::plain_utf8(
-                tk::call({"clipboard", "get", "-displayof", w.path(), "-type", type}));
-        } catch (const tk::Error&) {
-            // Not offered in this form; an image or nothing at all offers none.
-        }
+    platform::ClipboardCheck check;
+    if (!ours) {
+        check = platform::clipboard_check();
+        if (check.mark != platform::ClipboardMark::Plain) return {};
     }
-    return {};
+    // An image, or nothing at all, offers no text.
+    std::string text = tk::selection_text(w).value_or("");
+    // Another copy came between the question and the read: the answer was
+    // about another content. The next poll asks again.
+    if (!ours && platform::clipboard_stamp() != check.stamp) return {};
+    return text;
 }
 
 // Offers a new copy to the history. `last_seen` moves on only once the
@@ -60,112 +82,208 @@ bool take(const std::string& text, std::string& last_seen) {
     return true;
 }
 
-void background_poll(const tk::Widget& root, std::shared_ptr<std::string> last_seen) {
-    take(clipboard_now(root), *last_seen);
-    tk::after(root, POLL_MS, [root, last_seen] { background_poll(root, last_seen); });
-}
-
 }  // namespace
 
-struct ClipboardHistory::Page {
+struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::Page> {
     tk::Widget table;
     tk::Widget status;
     std::string last_seen;
     // What each row of the table stands for: its record's id and text.
     std::map<std::string, std::pair<long long, std::string>> rows;
+    // File work waiting for its turn; `busy` while one runs.
+    std::deque<std::function<void()>> queue;
+    bool busy = false;
 
-    void fill() {
+    void show(std::string_view message) { status.configure({{"-text", message}}); }
+
+    // Runs `work` on a worker after the file work asked for before it;
+    // `done` gets its outcome on the UI thread while the page lives.
+    template <class Work, class Done>
+    void in_turn(std::string_view doing, Work work, Done done) {
+        std::weak_ptr<Page> weak = weak_from_this();
+        queue.push_back([weak, doing, work = std::move(work), done = std::move(done)]() mutable {
+            auto pg = weak.lock();
+            if (!pg) return;
+            pg->show(doing);
+            helpers::run_bg(pg->status, std::move(work),
+                            [weak, done = std::move(done)](auto outcome) mutable {
+                                auto page = weak.lock();
+                                if (!page) return;
+                                // The next in line runs even when this
+                                // one's showing failed.
+                                try {
+                                    done(*page, std::move(outcome));
+                                } catch (...) {
+                                    page->next();
+                                    throw;
+                                }
+                                page->next();
+                            });
+        });
+        if (!busy) next();
+    }
+
+    void next() {
+        busy = !queue.empty();
+        if (!busy) return;
+        auto job = std::move(queue.front());
+        queue.pop_front();
+        job();
+    }
+
+    // Rebuilds the table from the file; the status line then shows
+    // `message`, or the file's damage when there is no message.
+    void fill(std::string message = {}) {
+        struct Shown {
+            std::vector<Row> rows;
+            bool damaged = false;
+        };
+        in_turn(
+            READING,
+            // The rows are made on the worker too: their previews walk
+            // texts of up to 5000 characters each.
+            [] {
+                HistoryFile f = read_history_file();
+                return Shown{rows_for(f.records), f.damaged};
+            },
+            [message](Page& pg, helpers::Outcome<Shown> got) {
+                Shown shown = got.ok() ? std::move(got.value()) : Shown{};
+                pg.put_rows(shown.rows);
+                pg.show(!message.empty() ? std::string_view(message)
+                        : shown.damaged  ? DAMAGED
+                                         : std::string_view());
+            });
+    }
+
+    void put_rows(std::vector<Row>& shown) {
         table.call({"delete", tk::Cmd{table.path(), "children", ""}.run()});
         rows.clear();
-        for (Row& r : rows_for(read_history())) {
+        for (Row& r : shown) {
             helpers::tv_insert(table, {{"time", r.time}, {"text", r.preview}}, r.iid);
             rows.emplace(r.iid, std::make_pair(r.id, std::move(r.text)));
         }
+    }
+
+    void record(const std::string& text) {
+        // The moment is taken here: the local time is read on the UI thread.
+        const Moment at = now();
+        in_turn(
+            RECORDING,
+            [text, at] {
+                Written w;
+                add_clip(text, at, &w);
+                return w;
+            },
+            [text](Page& pg, helpers::Outcome<Written> o) {
+                // `last_seen` moves on only once the copy is settled
+                // (recorded or refused), so a failed write is tried again
+                // at the next poll.
+                if (o.ok()) pg.last_seen = text;
+                if (pg.pending == text) pg.pending.clear();
+                pg.fill(!o.ok()                        ? std::string(NOT_SAVED)
+                        : !o.value().set_aside.empty() ? set_aside_message(o.value().set_aside)
+                                                       : std::string());
+            });
     }
 
     void restore(int y) {
         std::string iid = table.call({"identify", "row", 0, y}).str();
         auto row = rows.find(iid);
         if (iid.empty() || row == rows.end()) return;
-        History h = read_history();
-        const Clip* c = find_clip(h, row->second.first, row->second.second);
-        if (!c) return;  // cleared since the table was filled
-        helpers::copy_text(table, c->text);
-        last_seen = c->text;
+        const long long id = row->second.first;
+        const std::string text = row->second.second;
+        in_turn(
+            READING, [] { return read_history(); },
+            [id, text](Page& pg, helpers::Outcome<History> h) {
+                pg.show({});
+                // Gone from the file since the table was filled: nothing.
+                if (!h.ok() || !find_clip(h.value(), id, text)) return;
+                helpers::copy_text(pg.table, text);
+                pg.last_seen = text;
+            });
     }
 
     void clear() {
-        auto answer = tk::message_box({{"-parent", table.path()},
-                                       {"-type", "yesno"},
-                                       {"-icon", "question"},
-                                       {"-title", "تأكيد"},
-                                       {"-message", "تمسح كل السجل؟"}});
-        if (answer != "yes") return;
-        try {
-            clear_history();
-            status.configure({{"-text", ""}});
-        } catch (const std::exception&) {
-            status.configure({{"-text", NOT_CLEARED}});
-        }
-        fill();
+        if (!helpers::ask("تأكيد", "تمسح كل السجل؟", {.owner = table, .yes_destroys_data = true}))
+            return;
+        in_turn(
+            CLEARING,
+            [] {
+                Written w;
+                clear_history(&w);
+                return w;
+            },
+            [](Page& pg, helpers::Outcome<Written> o) {
+                pg.fill(!o.ok()                        ? std::string(NOT_CLEARED)
+                        : !o.value().set_aside.empty() ? set_aside_message(o.value().set_aside)
+                                                       : std::string());
+            });
     }
 
-    // One poll, then the next a second later; the timer is dropped with
-    // the table, so a closed page stops polling.
-    static void poll(const std::shared_ptr<Page>& pg) {
-        tk::after(pg->table, POLL_MS, [pg] {
-            std::string text = clipboard_now(pg->table);
-            if (is_new_copy(text, pg->last_seen)) {
-                bool ok = take(text, pg->last_seen);
-                pg->status.configure({{"-text", ok ? std::string_view() : NOT_SAVED}});
-                pg->fill();
-            }
-            poll(pg);
-        });
+    // The poll stops with the table, so a closed page stops polling.
+    tk::Repeat poller;
+    void poll() {
+        std::string text = clipboard_now(table);
+        // A copy already waiting for its turn is not asked for twice.
+        if (is_new_copy(text, last_seen) && text != pending) {
+            pending = text;
+            record(text);
+        }
     }
+    std::string pending;  // the newest copy handed to record()
 };
 
-ClipboardHistory::ClipboardHistory() : page_(std::make_shared<Page>()) {}
+ClipboardHistory::ClipboardHistory() = default;
 ClipboardHistory::~ClipboardHistory() = default;
 
 void ClipboardHistory::build(const tk::Widget& p) {
-    auto pg = page_;
+    page_ = std::make_shared<Page>();
+    std::weak_ptr<Page> weak = page_;
+    auto on = [weak](auto op) {
+        return [weak, op] {
+            if (auto pg = weak.lock()) op(*pg);
+        };
+    };
+
     helpers::header(p, name, description);
     helpers::autostart_box(p, product_id, AUTOSTART);
 
     auto bar = helpers::row(p);
     tk::make(bar, "ttk::button",
-             {{"-text", "تحديث"}, {"-command", tk::command(bar, [pg] { pg->fill(); })}})
+             {{"-text", "تحديث"}, {"-command", tk::command(bar, on([](Page& pg) { pg.fill(); }))}})
         .pack({{"-side", "right"}});
     tk::make(bar, "ttk::label", {{"-text", HINT}, {"-style", "Desc.TLabel"}})
         .pack({{"-side", "right"}, {"-padx", 10}});
     tk::make(bar, "ttk::button",
-             {{"-text", "امسح السجل كله"}, {"-command", tk::command(bar, [pg] { pg->clear(); })}})
+             {{"-text", "امسح السجل كله"},
+              {"-command", tk::command(bar, on([](Page& pg) { pg.clear(); }))}})
         .pack({{"-side", "left"}});
 
-    pg->table =
+    page_->table =
         helpers::table(p, {{"time", "الوقت"}, {"text", "النص"}}, 16, {{"time", 90}, {"text", 600}});
-    tk::bind(pg->table.path(), "<Double-Button-1>", {"%y"}, pg->table,
-             [pg](const std::vector<std::string>& a) { pg->restore(std::stoi(a.at(0))); });
-    pg->status = helpers::status_line(p);
+    tk::bind(page_->table.path(), "<Double-Button-1>", {"%y"}, page_->table,
+             [weak](const std::vector<std::string>& a) {
+                 if (auto pg = weak.lock()) pg->restore(std::stoi(a.at(0)));
+             });
+    page_->status = helpers::status_line(p);
 
-    start_capture();
-    fill();
-}
-
-void ClipboardHistory::start_capture() {
+    // The page's capture starts with nothing seen, so what is on the
+    // clipboard now is offered at the first poll.
     page_->last_seen.clear();
-    Page::poll(page_);
+    page_->poller = tk::Repeat(page_->table, POLL_MS, [weak] {
+        if (auto pg = weak.lock()) pg->poll();
+    });
+    page_->fill();
+    // Work still queued has nobody to show it to.
+    tk::on_destroy(p, on([](Page& pg) { pg.queue.clear(); }));
 }
-
-void ClipboardHistory::fill() { page_->fill(); }
-void ClipboardHistory::restore(int y) { page_->restore(y); }
-void ClipboardHistory::clear() { page_->clear(); }
 
 void ClipboardHistory::background() {
     if (!helpers::single_instance("clipboard")) return;
     auto root = helpers::background_root();
-    background_poll(root, std::make_shared<std::string>());
+    std::string last_seen;
+    tk::Repeat polls(
+        root, POLL_MS, [root, &last_seen] { take(clipboard_now(root), last_seen); }, 0);
     tk::mainloop();
 }
 

@@ -112,7 +112,66 @@ class Reader {
         return h;
     }
 
+    // As history(), but a damaged stretch costs only the records in it:
+    // reading goes on at the next element that begins a record.
+    ParsedHistory salvage() {
+        ParsedHistory out;
+        skip_ws();
+        if (!at('[')) {
+            out.damaged = true;
+            return out;
+        }
+        ++i_;
+        skip_ws();
+        if (at(']')) {
+            ++i_;
+            skip_ws();
+            out.damaged = i_ != n_;
+            return out;
+        }
+        for (;;) {
+            const std::size_t start = i_;
+            std::optional<Clip> c;
+            if (element(c)) {
+                if (c) out.records.push_back(std::move(*c));
+                skip_ws();
+                if (at(',')) {
+                    ++i_;
+                    continue;
+                }
+                if (at(']')) {
+                    ++i_;
+                    skip_ws();
+                    out.damaged = out.damaged || i_ != n_;
+                    return out;
+                }
+            }
+            out.damaged = true;
+            if (!resync(start + 1)) return out;
+        }
+    }
+
   private:
+    // Moves to the next "{" that follows a "," or the opening "[" (white
+    // space between): where the next element would begin. Inside a text a
+    // "{" after a "," is possible, but what follows it then fails to read
+    // as a record, and the search goes on. False at the end.
+    bool resync(std::size_t from) {
+        for (std::size_t p = from; p < n_; ++p) {
+            if (p_[p] != '{') continue;
+            std::size_t q = p;
+            while (q > 0 && (p_[q - 1] == ' ' || p_[q - 1] == '\n' || p_[q - 1] == '\r' ||
+                             p_[q - 1] == '\t'))
+                --q;
+            if (q > 0 && (p_[q - 1] == ',' || p_[q - 1] == '[')) {
+                i_ = p;
+                return true;
+            }
+        }
+        i_ = n_;
+        return false;
+    }
+
     bool at(char c) const { return i_ < n_ && p_[i_] == static_cast<unsigned char>(c); }
 
     void skip_ws() {
@@ -443,6 +502,8 @@ History parse_history(std::string_view bytes) {
     auto h = Reader(bytes).history();
     return h ? std::move(*h) : History{};
 }
+
+ParsedHistory salvage_history(std::string_view bytes) { return Reader(bytes).salvage(); }
 
 std::string history_text(const History& h) {
     std::string out;

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 
 #include "blocks/data_store.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "text/json_text.h"
 #include "text/utext.h"
 
 namespace tools_daily2::clipboard {
@@ -21,7 +21,8 @@ Moment now() {
     m.epoch_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     std::time_t t = static_cast<std::time_t>(m.epoch_ms / 1000);
     char buf[8] = {};
-    // Only the UI thread records, so localtime's shared buffer is safe.
+    // Taken on the UI thread only (a worker that records is handed the
+    // moment), so localtime's shared buffer is safe.
     if (std::tm* local = std::localtime(&t)) std::strftime(buf, sizeof buf, "%H:%M", local);
     m.hhmm = buf;
     return m;
@@ -84,9 +85,12 @@ bool is_new_copy(std::string_view text, std::string_view last_seen) {
 }
 
 std::string preview(std::string_view text) {
+    // Each output character comes from one input character at least, so
+    // the first PREVIEW_CHARS of the text are all a preview can show.
+    const std::string head = utext::prefix(text, PREVIEW_CHARS);
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+    out.reserve(head.size() + 16);
+    for (char c : head) {
         if (c == '\n')
             out += " \u23CE ";
         else
@@ -139,24 +143,16 @@ void release_if_outsized(std::string& buffer) {
     if (buffer.capacity() > KEEP_BUFFER) std::string().swap(buffer);
 }
 
-// The whole file in `bytes`; empty when it is missing, not a plain file,
-// unreadable or past MAX_FILE_BYTES.
-void read_bytes(const std::filesystem::path& file, std::string& bytes) {
-    bytes.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > MAX_FILE_BYTES) return;
-    std::ifstream in(file, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-}
-
 std::atomic<std::size_t> g_writes{0};
 
-void write_history(const std::filesystem::path& file, const History& h) {
+// Writes `h` as the file's new content; a damaged file in its place is set
+// aside first.
+void write_history(const std::filesystem::path& file, const History& h, bool damaged,
+                   Written* written) {
     history_text(h, t_text);
+    std::filesystem::path aside;
+    if (damaged) aside = helpers::set_aside(file);
+    if (written) written->set_aside = aside;
     platform::replace_file(file, t_text);
     release_if_outsized(t_text);
     ++g_writes;
@@ -164,22 +160,39 @@ void write_history(const std::filesystem::path& file, const History& h) {
 
 }  // namespace
 
-History read_history(const std::filesystem::path& file) {
-    read_bytes(file, t_bytes);
-    History h = parse_history(t_bytes);
+HistoryFile read_history_file(const std::filesystem::path& file) {
+    HistoryFile f;
+    switch (text::read_bounded(file, MAX_FILE_BYTES, t_bytes)) {
+        case text::FileState::Missing:
+            break;
+        case text::FileState::Damaged:
+            f.damaged = true;
+            break;
+        case text::FileState::Ok: {
+            ParsedHistory p = salvage_history(t_bytes);
+            f.records = std::move(p.records);
+            f.damaged = p.damaged;
+            break;
+        }
+    }
     release_if_outsized(t_bytes);
-    return h;
+    return f;
 }
 
-History read_history() {
+HistoryFile read_history_file() {
     try {
-        return read_history(helpers::data_path(FILE_NAME));
+        return read_history_file(helpers::data_path(FILE_NAME));
     } catch (const std::system_error&) {
         return {};  // no data folder: nothing recorded yet
     }
 }
 
-Verdict add_clip(std::string_view text, const Moment& at) {
+History read_history(const std::filesystem::path& file) { return read_history_file(file).records; }
+
+History read_history() { return read_history_file().records; }
+
+Verdict add_clip(std::string_view text, const Moment& at, Written* written) {
+    if (written) *written = {};
     // The cheap refusals first, without touching the file.
     Verdict v = judge(text, {});
     if (v != Verdict::Record) return v;
@@ -188,20 +201,23 @@ Verdict add_clip(std::string_view text, const Moment& at) {
     // each reads, appends and writes under the lock, so neither works from
     // content the other is about to replace.
     platform::FileLock lock(with_suffix(file, ".lock"));
-    History h = read_history(file);
-    v = append_clip(h, text, at);
-    if (v == Verdict::Record) write_history(file, h);
+    HistoryFile f = read_history_file(file);
+    v = append_clip(f.records, text, at);
+    if (v == Verdict::Record) write_history(file, f.records, f.damaged, written);
     return v;
 }
 
-Verdict add_clip(std::string_view text) { return add_clip(text, now()); }
+Verdict add_clip(std::string_view text, Written* written) { return add_clip(text, now(), written); }
 
 std::size_t history_writes() { return g_writes; }
 
-void clear_history() {
+void clear_history(Written* written) {
+    if (written) *written = {};
     const auto file = helpers::data_path(FILE_NAME);
     platform::FileLock lock(with_suffix(file, ".lock"));
-    write_history(file, {});
+    // Even a history the user clears is set aside when it is damaged: what
+    // the user could not see is not what the user chose to clear.
+    write_history(file, {}, read_history_file(file).damaged, written);
 }
 
 }  // namespace tools_daily2::clipboard

@@ -51,6 +51,14 @@ long long clip_id(long long epoch_ms);
 // "id", a text "time" and a text "text" are skipped, and the records
 // around them kept. Nesting deeper than 200 levels counts as not JSON.
 History parse_history(std::string_view bytes);
+// The records a damaged file still holds: every element before, between
+// and after damaged stretches that reads as a record. `damaged` tells that
+// something could not be read (not an array, bad bytes, cut short).
+struct ParsedHistory {
+    History records;
+    bool damaged = false;
+};
+ParsedHistory salvage_history(std::string_view bytes);
 // The file's text for `h`, in the tool data store's format.
 // Throws std::invalid_argument for a text that is not UTF-8.
 std::string history_text(const History& h);
@@ -86,16 +94,36 @@ std::string preview(std::string_view text);
 const Clip* find_clip(const History& h, long long id, std::string_view text);
 
 // ---- the history file ----
+// A damaged file (unreadable, past MAX_FILE_BYTES, not UTF-8, broken
+// JSON) is never written over: the first write sets it aside beside
+// itself (helpers::set_aside) and starts a fresh file with the records it
+// still held.
+
+// What the last write did besides writing: the damaged file it set aside.
+struct Written {
+    std::filesystem::path set_aside;  // empty when none
+};
+
 // Records `text` unless judge refuses it, under the history's lock, reading
 // the file afresh; returns the verdict. Throws std::system_error when the
-// file cannot be locked or written (the file then keeps its content).
-Verdict add_clip(std::string_view text, const Moment& at);
-Verdict add_clip(std::string_view text);
-// The records in the file; none when it is missing or unreadable.
+// file cannot be locked, set aside or written (the file then keeps its
+// content).
+Verdict add_clip(std::string_view text, const Moment& at, Written* written = nullptr);
+Verdict add_clip(std::string_view text, Written* written = nullptr);
+
+// The file as read: its records (those still readable when damaged) and
+// whether it is missing, whole or damaged.
+struct HistoryFile {
+    History records;
+    bool damaged = false;
+};
+HistoryFile read_history_file();
+HistoryFile read_history_file(const std::filesystem::path& file);
+// Only the records of read_history_file.
 History read_history();
 History read_history(const std::filesystem::path& file);
 // Empties the history. Throws std::system_error like add_clip.
-void clear_history();
+void clear_history(Written* written = nullptr);
 // How many times this process has written the history file.
 std::size_t history_writes();
 

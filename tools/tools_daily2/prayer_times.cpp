@@ -1,5 +1,6 @@
 // The prayer page: today's six times for the chosen city and method, the
 // date line and a countdown to the next prayer, once a second.
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -24,31 +25,27 @@ std::vector<std::string> keys_of(const Table& table) {
     return keys;
 }
 
+// The row of `table` whose key is `key`, if any.
+template <class Table>
+std::optional<std::size_t> row_of(const Table& table, std::string_view key) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].key == key) return i;
+    return std::nullopt;
+}
+
 // A read-only drop-down of the table's keys with `key` chosen.
 template <class Table>
 tk::Widget combo(const tk::Widget& parent, const tk::Var& shown, int width, const Table& table,
                  std::string_view key) {
-    auto box = tk::make(parent, "ttk::combobox",
-                        {{"-textvariable", shown.name()},
-                         {"-state", "readonly"},
-                         {"-width", width},
-                         {"-values", tk::list_obj(keys_of(table)).str()}});
-    box.pack({{"-side", "right"}, {"-padx", 6}});
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i].key == key) box.call({"current", static_cast<long long>(i)});
-    return box;
+    return helpers::drop_down(parent, keys_of(table), width, row_of(table, key),
+                              {{"-textvariable", shown.name()}});
 }
 
 // The key at the drop-down's index; `keep` when it names no row.
 template <class Table>
 std::string chosen_key(const tk::Widget& box, const Table& table, const std::string& keep) {
-    long long i = -1;
-    try {
-        i = box.call({"current"}).integer();
-    } catch (const tk::Error&) {
-    }
-    if (i < 0 || i >= static_cast<long long>(table.size())) return keep;
-    return std::string(table[static_cast<std::size_t>(i)].key);
+    auto i = helpers::chosen_index(box, table.size());
+    return i ? std::string(table[*i].key) : keep;
 }
 
 }  // namespace
@@ -113,8 +110,8 @@ void PrayerTimes::build(const tk::Widget& p) {
     Page& pg = *page_;
     helpers::header(p, name, description);
 
-    auto sel =
-        prayer::page_selection(helpers::load_json(CFG_FILE, nlohmann::ordered_json::object()));
+    auto loaded = helpers::load_data(CFG_FILE, nlohmann::ordered_json::object());
+    auto sel = prayer::page_selection(loaded.value);
     pg.city = sel.city;
     pg.method = sel.method;
 
@@ -164,18 +161,18 @@ void PrayerTimes::build(const tk::Widget& p) {
     tk::bind(pg.city_box.path(), "<<ComboboxSelected>>", {}, pg.city_box, changed);
     tk::bind(pg.method_box.path(), "<<ComboboxSelected>>", {}, pg.method_box, changed);
 
-    pg.save_and_show();
+    // A damaged settings file may still hold the user's city: the page
+    // shows the defaults but writes nothing over it until the user picks
+    // (and then the data store sets it aside first).
+    if (loaded.state == text::FileState::Damaged)
+        pg.show();
+    else
+        pg.save_and_show();
+    pg.tick();
     // The countdown's timer goes with its label.
-    struct Ticker {
-        static void run(const std::weak_ptr<Page>& w) {
-            auto pp = w.lock();
-            if (!pp || !pp->countdown.exists()) return;
-            // Scheduled first, so a failing tick cannot end the countdown.
-            tk::after(pp->countdown, TICK_MS, [w] { run(w); });
-            pp->tick();
-        }
-    };
-    Ticker::run(weak);
+    pg.ticker = tk::Repeat(pg.countdown, TICK_MS, [weak] {
+        if (auto pp = weak.lock()) pp->tick();
+    });
 }
 
 }  // namespace tools_daily2

@@ -30,20 +30,21 @@ int background_check(const tk::Widget& root, prayer::Given& given) {
 void PrayerTimes::background() {
     if (!helpers::single_instance("prayer")) return;
     auto root = helpers::background_root();
-    auto given = std::make_shared<prayer::Given>();
-    struct Loop {
-        static void run(const tk::Widget& r, const std::shared_ptr<prayer::Given>& g) {
+    prayer::Given given;
+    tk::Repeat loop;
+    loop = tk::Repeat(
+        root, CHECK_MS,
+        [&loop, &given, root] {
             int next = RETRY_MS;
             try {
-                next = background_check(r, *g);
+                next = background_check(root, given);
             } catch (const std::exception&) {
                 // The copy lives for the whole session: a check that failed
                 // in any other way is tried again like unusable settings.
             }
-            tk::after(r, next, [r, g] { run(r, g); });
-        }
-    };
-    Loop::run(root, given);
+            loop.set_period(next);
+        },
+        0);
     tk::mainloop();
 }
 

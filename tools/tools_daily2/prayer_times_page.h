@@ -65,6 +65,7 @@ struct PrayerTimes::Page {
     DayTimes times{};
     Date shown_date{};
     std::string highlighted;  // the key of the highlighted cell
+    tk::Repeat ticker;        // the countdown, once a second
 
     // ---- operations (UI thread) ----
     // Takes the keys from the drop-downs' indexes, then saves and shows.

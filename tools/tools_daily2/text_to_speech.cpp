@@ -1,5 +1,6 @@
 // The reader page: layout, voice list, reading and stopping.
 #include "blocks/helpers.h"
+#include "blocks/user_error.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
@@ -100,10 +101,7 @@ void TextToSpeech::Page::fill_voices(helpers::Outcome<std::vector<platform::Voic
     }
     voices = std::move(listed.value());
     auto labels = reader::voice_labels(voices);
-    // A Tcl list made by Tcl itself, so any display name arrives intact.
-    voice_box.configure({{"-values", tk::list_obj(labels).str()}});
-    if (auto i = reader::default_index(labels))
-        voice_box.call({"current", static_cast<long long>(*i)});
+    helpers::set_choices(voice_box, labels, reader::default_index(labels));
     if (reader::lacks_arabic(labels)) show(reader::NO_ARABIC);
 }
 
@@ -125,7 +123,8 @@ void TextToSpeech::Page::speak() {
         status,
         [slot = engine, control, t = std::move(t), c] { read_aloud(*slot, *control, t, c); },
         [status = status](helpers::Outcome<helpers::Done> o) {
-            if (!o.ok()) status.configure({{"-text", std::string(reader::FAILED) + o.message()}});
+            if (!o.ok())
+                status.configure({{"-text", helpers::user_error(reader::FAILED, o.error())}});
         });
 }
 
@@ -147,11 +146,8 @@ void TextToSpeech::Page::show(std::string_view message) const {
 }
 
 long long TextToSpeech::Page::selected_index() const {
-    try {
-        return voice_box.call({"current"}).integer();
-    } catch (const tk::Error&) {
-        return -1;
-    }
+    auto i = helpers::chosen_index(voice_box, voices.size());
+    return i ? static_cast<long long>(*i) : -1;
 }
 
 double TextToSpeech::Page::slider() const {
@@ -192,10 +188,8 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     auto voice_row = helpers::row(p, 4);
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});
-    pg.voice_box =
-        tk::make(voice_row, "ttk::combobox",
-                 {{"-textvariable", pg.voice.name()}, {"-state", "readonly"}, {"-width", 28}});
-    pg.voice_box.pack({{"-side", "right"}, {"-padx", 6}});
+    pg.voice_box = helpers::drop_down(voice_row, std::vector<std::string>{}, 28, std::nullopt,
+                                      {{"-textvariable", pg.voice.name()}});
     tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}).pack({{"-side", "right"}});
     tk::make(voice_row, "ttk::scale",
              {{"-from", reader::SLIDER_MIN},

@@ -68,7 +68,7 @@ fs::path intermediate_wav(std::string_view chosen) {
 
 std::vector<std::string> mp3_args(const fs::path& wav, const fs::path& mp3) {
     // Absolute paths: a name that starts with "-" or holds ":" stays a file.
-    return {"-i", tools_video::media_arg(wav), "-b:a", "160k", tools_video::media_arg(mp3)};
+    return {"-i", ffmpeg::media_arg(wav), "-b:a", "160k", ffmpeg::media_arg(mp3)};
 }
 
 double wav_seconds(const fs::path& wav) {
@@ -100,9 +100,9 @@ void write_parts(platform::SpeechEngine& engine, const std::string& text, const 
     // The ".mp3" ending tells FFmpeg the format.
     platform::PartFile mp3(target, ".mp3");
     try {
-        tools_video::FfmpegStop ffmpeg_stop;
+        ffmpeg::FfmpegStop ffmpeg_stop;
         auto hook = control.on_cancel([&ffmpeg_stop] { ffmpeg_stop.stop(); });
-        tools_video::run_ffmpeg(
+        ffmpeg::run_ffmpeg(
             mp3_args(wav.path(), mp3.path()), wav_seconds(wav.path()),
             [&control](double pct) { control.progress = pct; }, ffmpeg_stop);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "blocks/user_error.h"
 #include "text/utext.h"
 
 namespace tools_daily2::reader {
@@ -25,7 +26,8 @@ std::string languages_text(const platform::Voice& v) {
 }
 
 bool is_arabic(const platform::Voice& v) {
-    return has(utext::to_lower(v.id + languages_text(v)), "ar") || has(utext::to_lower(v.name), "arab");
+    return has(utext::to_lower(v.id + languages_text(v)), "ar") ||
+           has(utext::to_lower(v.name), "arab");
 }
 
 std::string voice_label(const platform::Voice& v) {
@@ -72,22 +74,12 @@ std::string save_progress(bool converting, double percent) {
 }
 
 std::string write_failure(std::string_view chosen, std::error_code why) {
-    // Reasons by cause, the system's own words for any other.
-    static const std::pair<std::errc, std::string_view> REASONS[] = {
-        {std::errc::no_space_on_device, "مفيش مساحة كفاية على القرص"},
-        {std::errc::file_too_large, "مفيش مساحة كفاية على القرص"},
-        {std::errc::permission_denied, "مفيش صلاحية للكتابة في الفولدر ده"},
-        {std::errc::operation_not_permitted, "مفيش صلاحية للكتابة في الفولدر ده"},
-        {std::errc::read_only_file_system, "مفيش صلاحية للكتابة في الفولدر ده"},
-        {std::errc::no_such_file_or_directory, "الفولدر ده مش موجود"},
-        {std::errc::not_a_directory, "الفولدر ده مش موجود"},
-    };
-    std::string reason = why.message();
-    for (const auto& [cause, text] : REASONS)
-        if (why == cause) reason = text;
+    // The user's sentence for the common causes, the system's own words
+    // (after the Arabic) for any other.
+    std::string reason(helpers::problem_sentence(platform::problem_of(why)));
+    if (reason.empty()) reason = why.message();
     return "مقدرتش أحفظ «" + std::string(chosen) + "»: " + reason;
 }
-
 
 std::string strip(std::string_view text) { return utext::strip(text); }
 

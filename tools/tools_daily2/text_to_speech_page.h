@@ -76,6 +76,7 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     // whose words it marks.
     std::shared_ptr<helpers::TextView> text_box;
     std::shared_ptr<SpokenWords> spoken;
+    tk::Repeat word_watch;  // looks for the word being spoken
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();

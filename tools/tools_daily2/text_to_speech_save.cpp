@@ -3,6 +3,7 @@
 #include "tools/tools_daily2/text_to_speech_save.h"
 
 #include "blocks/shell.h"
+#include "blocks/user_error.h"
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
@@ -31,7 +32,7 @@ std::string failure(const helpers::Outcome<helpers::Done>& o) {
     } catch (const platform::WavTooLong&) {
         return std::string(reader::WAV_TOO_LONG);
     } catch (...) {
-        return std::string(reader::FAILED) + o.message();
+        return helpers::user_error(reader::FAILED, o.error());
     }
 }
 
@@ -60,9 +61,12 @@ void TextToSpeech::Page::save() {
     show(reader::save_progress(false, 0));
 
     std::weak_ptr<Page> weak = weak_from_this();
+    // The program does not end before a stopped save has taken its part
+    // files: the hold goes with the worker.
+    auto hold = std::make_shared<helpers::ExitHold>();
     helpers::run_bg(
         status,
-        [slot = engine, control, step, content = std::move(content), chosen, c] {
+        [slot = engine, hold, control, step, content = std::move(content), chosen, c] {
             std::lock_guard turn(slot->turn);
             auto e = slot->get();
             c.apply(*e);
@@ -79,11 +83,11 @@ void TextToSpeech::Page::save() {
                 return;
             }
             page->show(std::string(speech_file::SAVED) + chosen);
-            try {
-                helpers::show_in_folder(utext::path_from_utf8(chosen));
-            } catch (const std::exception& ex) {
-                page->show(std::string(reader::FAILED) + ex.what());
-            }
+            helpers::show_in_folder_bg(page->status, utext::path_from_utf8(chosen),
+                                       [weak](const std::exception_ptr& why) {
+                                           if (auto p = weak.lock())
+                                               p->show(helpers::user_error(reader::FAILED, why));
+                                       });
         },
         [weak, control, step] {
             if (auto page = weak.lock())

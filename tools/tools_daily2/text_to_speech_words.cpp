@@ -13,20 +13,6 @@ namespace {
 // the mark keeps up with a fast voice.
 constexpr int WORD_POLL_MS = 40;
 
-void watch_words(std::weak_ptr<helpers::TextView> box, const tk::Widget& widget,
-                 std::shared_ptr<SpokenWords> words) {
-    tk::after(widget, WORD_POLL_MS, [box, widget, words] {
-        auto b = box.lock();
-        if (!b) return;
-        auto u = words->take();
-        if (u.dropped) return;  // the page cleared the mark itself
-        // Once the text was edited the engine's offsets no longer fit it.
-        if (u.finished || b->revision() != words->revision()) return b->clear_highlight();
-        if (u.word) b->highlight(u.word->first, u.word->second);
-        watch_words(box, widget, words);
-    });
-}
-
 }  // namespace
 
 void SpokenWords::post(std::size_t offset, std::size_t length) {
@@ -70,10 +56,22 @@ void TextToSpeech::Page::follow_words() {
     spoken = std::make_shared<SpokenWords>(utext::length(all.substr(0, all.find(read))),
                                            text_box->revision());
     e->set_word_callback(word_listener(spoken));
-    watch_words(text_box, text, spoken);
+    word_watch = tk::Repeat(text, WORD_POLL_MS, [weak = weak_from_this(), words = spoken] {
+        auto pg = weak.lock();
+        if (!pg) return;
+        auto u = words->take();
+        if (u.dropped) return;  // the page cleared the mark itself
+        // Once the text was edited the engine's offsets no longer fit it.
+        if (u.finished || pg->text_box->revision() != words->revision()) {
+            pg->word_watch.stop();
+            return pg->text_box->clear_highlight();
+        }
+        if (u.word) pg->text_box->highlight(u.word->first, u.word->second);
+    });
 }
 
 void TextToSpeech::Page::forget_words() {
+    word_watch.stop();
     if (spoken) spoken->drop();
     spoken.reset();
     if (text.exists()) text_box->clear_highlight();

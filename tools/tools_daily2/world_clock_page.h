@@ -18,8 +18,8 @@ struct WorldClock::Page {
     std::function<std::chrono::system_clock::time_point()> now = [] {
         return std::chrono::system_clock::now();
     };
-    // The next rebuild; cancelled when the page goes.
-    tk::Timer next;
+    // The rebuilds; they stop when the page or its table goes.
+    tk::Repeat next;
 
     // Rebuilds every row for the current moment, keeping the first
     // selected row selected. Nothing when the table is gone.

@@ -27,6 +27,13 @@ std::string text_of(const tk::Var& v) {
     }
 }
 
+// The note beside a field's entry, empty while the field counts.
+tk::Widget note(const tk::Widget& row) {
+    auto w = tk::make(row, "ttk::label", {{"-foreground", zakat::ERROR_COLOUR}});
+    w.pack({{"-side", "right"}});
+    return w;
+}
+
 }  // namespace
 
 void ZakatCalc::Page::calc() {
@@ -34,6 +41,8 @@ void ZakatCalc::Page::calc() {
     for (size_t i = 0; i < amounts.size(); ++i) texts[i] = text_of(amounts[i]);
     auto r = zakat::calc(texts, text_of(gram));
     result.configure({{"-text", r.text}, {"-foreground", r.colour}});
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        notes[i].configure({{"-text", zakat::problem_note(r.problems[i])}});
 }
 
 void ZakatCalc::build(const tk::Widget& p) {
@@ -47,11 +56,14 @@ void ZakatCalc::build(const tk::Widget& p) {
         auto r = helpers::row(p);
         helpers::labeled(r, std::string(a.label) + ":", pg.amounts[i], 14,
                          {{"-font", amount_font}});
+        pg.notes.push_back(note(r));
         if (!a.hint.empty())
             tk::make(r, "ttk::label", {{"-text", a.hint}, {"-style", "Desc.TLabel"}})
                 .pack({{"-side", "left"}});
     }
-    helpers::labeled(helpers::row(p), zakat::GRAM_LABEL, pg.gram, 8);
+    auto gram_row = helpers::row(p);
+    helpers::labeled(gram_row, zakat::GRAM_LABEL, pg.gram, 8);
+    pg.notes.push_back(note(gram_row));
 
     pg.result = tk::make(p, "ttk::label",
                          {{"-font", tk::list_obj({"Segoe UI Semibold", "15"}).str()},

@@ -14,6 +14,8 @@ struct ZakatCalc::Page {
     std::vector<tk::Var> amounts;
     tk::Var gram;
     tk::Widget result;
+    // Beside each field (amounts, then the gram price): why it cannot count.
+    std::vector<tk::Widget> notes;
 
     // Recomputes the result from the six fields.
     void calc();

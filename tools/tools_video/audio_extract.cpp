@@ -2,7 +2,6 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/audio_extract_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -10,16 +9,19 @@ AudioExtract::AudioExtract() : VideoBase(button) {}
 
 void AudioExtract::build(const tk::Widget& p) {
     helpers::header(p, name, description);
-    base_ui(p);
+    auto o = std::make_shared<Options>();
+    options_ = o;
+    auto rows =
+        base_ui(p, {.job =
+                        [o](const std::string& source, double) {
+                            const auto& all = audio_extract::QUALITIES;
+                            return audio_extract::args(source, all[helpers::chosen_index(o->q, all.size()).value_or(0)]);
+                        },
+                    .output_secs = {}});
 
-    auto r = helpers::row(options);
+    auto r = helpers::row(rows);
     tk::make(r, "ttk::label", {{"-text", "الجودة:"}}).pack({{"-side", "right"}});
-    q = choice_box(r, audio_extract::QUALITIES, 7);
-}
-
-FfmpegJob AudioExtract::ffmpeg_args(const std::string& source) const {
-    const auto& all = audio_extract::QUALITIES;
-    return audio_extract::args(source, all[chosen(q, all.size())]);
+    o->q = helpers::drop_down(r, audio_extract::QUALITIES, 7);
 }
 
 }  // namespace tools_video

@@ -23,17 +23,57 @@ size_t name_start(std::string_view p) {
 
 }  // namespace
 
-std::string info_text(double secs, double bytes) {
+std::string clock_text(double secs) {
     // A length read from a file is never trusted to fit a whole number.
     auto whole = std::isfinite(secs) && secs > 0 ? static_cast<long long>(std::min(secs, 9e15)) : 0;
     std::string s = std::to_string(whole % 60);
     if (s.size() < 2) s.insert(0, "0");
-    return "المدة: " + std::to_string(whole / 60) + ":" + s + " — الحجم: " + helpers::human(bytes);
+    return std::to_string(whole / 60) + ":" + s;
 }
 
+std::string info_text(double secs, double bytes) {
+    return "المدة: " + clock_text(secs) + " — الحجم: " + helpers::human(bytes);
+}
+
+std::string isolated(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
+
 std::string done_text(double source_bytes, double output_bytes, const std::string& output) {
-    return std::string(FINISHED) + "\nالحجم: " + helpers::human(source_bytes) + " ← " +
-           helpers::human(output_bytes) + "\n" + output;
+    return std::string(FINISHED) + "\nالحجم: " + isolated(helpers::human(source_bytes)) + " ← " +
+           isolated(helpers::human(output_bytes)) + "\n" + output;
+}
+
+std::string progress_text(double pct, std::optional<double> left_s) {
+    if (!std::isfinite(pct)) pct = 0;
+    pct = std::clamp(pct, 0.0, 100.0);
+    std::string s = std::to_string(static_cast<int>(pct)) + "%";
+    if (left_s) s += " — فاضل " + clock_text(*left_s);
+    return s;
+}
+
+std::string finished_text(double took_s, double source_bytes, double output_bytes) {
+    return "خلص في " + clock_text(took_s) + " — " + isolated(helpers::human(source_bytes)) + " ← " +
+           isolated(helpers::human(output_bytes));
+}
+
+void TimeLeft::add(double pct, double elapsed_s) {
+    // Below this the pace says little about the rest.
+    constexpr double MIN_PCT = 1, MIN_ELAPSED_S = 1;
+    // How much a new figure counts against the one shown.
+    constexpr double WEIGHT = 0.3;
+    if (!std::isfinite(pct) || !std::isfinite(elapsed_s) || pct < MIN_PCT ||
+        elapsed_s < MIN_ELAPSED_S)
+        return;
+    pct = std::min(pct, 100.0);
+    const double fresh = elapsed_s * (100 - pct) / pct;
+    if (!left_) {
+        left_ = fresh;
+    } else {
+        // The shown figure runs down with the time that passed, then moves
+        // part of the way toward the fresh one.
+        const double aged = std::max(0.0, *left_ - (elapsed_s - at_s_));
+        left_ = aged + WEIGHT * (fresh - aged);
+    }
+    at_s_ = elapsed_s;
 }
 
 std::string out_path(const std::string& src, std::string_view suffix, std::string_view ext) {
@@ -61,23 +101,20 @@ std::string whole_text(double v) {
     return std::string(buf.data(), res.ptr);
 }
 
-std::optional<FileStamp> stamp(const fs::path& p) {
+bool same_file(const fs::path& a, const fs::path& b) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    FileStamp s;
-    s.size = fs::file_size(p, ec);
-    if (ec) return std::nullopt;
-    s.modified = fs::last_write_time(p, ec);
-    if (ec) return std::nullopt;
-    return s;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    if (ec) return false;
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    return !ec && ca == cb;
 }
 
-void remove_partial(const fs::path& output, const std::optional<FileStamp>& before) {
-    auto now = stamp(output);
-    if (!now || now == before) return;
-    std::error_code ec;
-    // A file we cannot remove stays; there is nobody left to tell.
-    fs::remove(output, ec);
+std::vector<std::string> writing_to(std::vector<std::string> args, std::string_view output_arg,
+                                    std::string_view part_arg) {
+    for (auto& a : args)
+        if (a == output_arg) a = std::string(part_arg);
+    return args;
 }
 
 }  // namespace tools_video::video_base

@@ -3,7 +3,6 @@
 #include "blocks/helpers.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_compress_logic.h"
-#include "tools/tools_video/video_page.h"
 
 namespace tools_video {
 
@@ -11,18 +10,22 @@ VideoCompress::VideoCompress() : VideoBase(button) {}
 
 void VideoCompress::build(const tk::Widget& p) {
     helpers::header(p, name, description);
-    base_ui(p);
-    target.emplace(tk::Value("16"));
+    auto o = std::make_shared<Options>();
+    options_ = o;
+    auto rows = base_ui(
+        p, {.job =
+                [o](const std::string& source, double secs) {
+                    auto limit = compress::RES[helpers::chosen_index(o->res, compress::RES.size()).value_or(0)];
+                    return compress::args(source, helpers::num(*o->target, compress::DEFAULT_MB),
+                                          secs, limit);
+                },
+            .output_secs = {}});
+    o->target.emplace(tk::Value("16"));
 
-    auto r = helpers::row(options);
-    helpers::labeled(r, "الحجم المطلوب (ميجا):", *target, 6);
+    auto r = helpers::row(rows);
+    helpers::labeled(r, "الحجم المطلوب (ميجا):", *o->target, 6);
     tk::make(r, "ttk::label", {{"-text", "أقصى جودة:"}}).pack({{"-side", "right"}});
-    res = choice_box(r, compress::RES, 7);
-}
-
-FfmpegJob VideoCompress::ffmpeg_args(const std::string& source) const {
-    auto limit = compress::RES[chosen(res, compress::RES.size())];
-    return compress::args(source, helpers::num(*target, compress::DEFAULT_MB), secs, limit);
+    o->res = helpers::drop_down(r, compress::RES, 7);
 }
 
 }  // namespace tools_video

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/uri.h"
+
+namespace {
+
+TEST(UriLogic, PathsKeepSlashesAndFormsTurnBlanksIntoPlus) {
+    struct Case {
+        std::string text, path, form;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"abcXYZ019-._~", "abcXYZ019-._~", "abcXYZ019-._~"},
+        {"/home/م ر/a+b", "/home/%D9%85%20%D8%B1/a%2Bb", "%2Fhome%2F%D9%85+%D8%B1%2Fa%2Bb"},
+        {"a b&c=d/é~_.-", "a%20b%26c%3Dd/%C3%A9~_.-", "a+b%26c%3Dd%2F%C3%A9~_.-"},
+        {std::string("x\0y%", 4), "x%00y%25", "x%00y%25"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::percent_encode_path(c.text), c.path) << c.text;
+        EXPECT_EQ(platform::form_encode(c.text), c.form) << c.text;
+    }
+}
+
+}  // namespace
