@@ -185,7 +185,13 @@ int main(int argc, char** argv) {
     const std::string title = argv[2];
     std::vector<char*> prog(argv + 3, argv + argc);
     prog.push_back(nullptr);
+    // The server resets when its last client leaves (the previous run), and
+    // refuses connections for that moment.
     Display* d = XOpenDisplay(nullptr);
+    for (int i = 0; !d && i < 50; ++i) {
+        usleep(100000);
+        d = XOpenDisplay(nullptr);
+    }
     if (!d) {
         std::fprintf(stderr, "no X display\n");
         return 2;
