@@ -1,10 +1,10 @@
 // Start-up time and memory of a windowed program, seen from outside.
 //
-//   startup_probe RUNS TITLE PROGRAM [ARGS...]
+//   startup_probe RUNS NAME PROGRAM [ARGS...]
 //
 // Each run starts PROGRAM and measures, from just before the process is
 // spawned, when the last window inside its main window (the top-level
-// window titled TITLE) was mapped by the X server: Tk makes and maps a
+// window titled NAME, or of window class NAME) was mapped by the X server: Tk makes and maps a
 // widget's X window when the widget first shows, so that is the moment the
 // window stands with its whole page. The run counts as settled when nothing
 // more was mapped for 1.5 s (not counted). It then reads the process's peak
@@ -13,6 +13,7 @@
 // Prints one line per run and the medians, as "key value" pairs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <spawn.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -48,6 +49,19 @@ std::string title_of(Display* d, Window w) {
         data) {
         out.assign(reinterpret_cast<char*>(data), n);
         XFree(data);
+    }
+    return out;
+}
+
+// The class half of WM_CLASS (the tool programs' class is their product
+// name, which keeps a caller free of the translated titles).
+std::string class_of(Display* d, Window w) {
+    XClassHint hint{};
+    std::string out;
+    if (XGetClassHint(d, w, &hint)) {
+        if (hint.res_class) out = hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
     }
     return out;
 }
@@ -144,7 +158,7 @@ Run one_run(Display* d, const std::string& title, std::vector<char*> argv) {
         }
         if (!main_win)
             for (Window w : tops)
-                if (title_of(d, w) == title) main_win = w;
+                if (title_of(d, w) == title || class_of(d, w) == title) main_win = w;
     }
     XSelectInput(d, root, NoEventMask);
     if (main_win && r.first_map_ms >= 0) {
@@ -164,14 +178,20 @@ Run one_run(Display* d, const std::string& title, std::vector<char*> argv) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s RUNS TITLE PROGRAM [ARGS...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RUNS NAME PROGRAM [ARGS...]\n", argv[0]);
         return 2;
     }
     const int runs = std::atoi(argv[1]);
     const std::string title = argv[2];
     std::vector<char*> prog(argv + 3, argv + argc);
     prog.push_back(nullptr);
+    // The server resets when its last client leaves (the previous run), and
+    // refuses connections for that moment.
     Display* d = XOpenDisplay(nullptr);
+    for (int i = 0; !d && i < 50; ++i) {
+        usleep(100000);
+        d = XOpenDisplay(nullptr);
+    }
     if (!d) {
         std::fprintf(stderr, "no X display\n");
         return 2;

@@ -20,7 +20,7 @@ list(APPEND QRN_WIN_LOGIC_TESTS
 # Linux-only; the configure step says which.
 foreach(src ${QRN_WIN_LOGIC_TESTS})
   file(STRINGS ${src} posix REGEX
-    "#include [<\"](unistd\\.h|spawn\\.h|signal\\.h|sys/|tests/support/(scratch|scratch_env|tk_env|private_display|sink_recorder|fake_file_manager)\\.h)|::(setenv|unsetenv|mkdtemp|fork|kill)\\(")
+    "#include [<\"](unistd\\.h|spawn\\.h|signal\\.h|sys/|tests/support/(scratch|scratch_env|tk_env|private_display|tied_spawn|sink_recorder|fake_file_manager)\\.h)|::(setenv|unsetenv|mkdtemp|fork|kill)\\(")
   if(posix)
     list(REMOVE_ITEM QRN_WIN_LOGIC_TESTS ${src})
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})

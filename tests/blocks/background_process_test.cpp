@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/scratch_env.h"
+#include "tests/support/tied_spawn.h"
 
 extern char** environ;
 
@@ -73,11 +74,8 @@ class BackgroundProcess : public ::testing::Test {
     }
 
     pid_t start(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+        pid_t pid = testing_support::spawn_tied(argv, nullptr, environ, "KILL");
+        if (pid <= 0) return -1;
         started.push_back(pid);
         return pid;
     }

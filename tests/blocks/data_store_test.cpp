@@ -17,6 +17,7 @@
 
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_env.h"
+#include "tests/support/tied_spawn.h"
 
 using helpers::Json;
 using testing_support::names_in;
@@ -455,9 +456,11 @@ TEST_F(DataStore, AKilledWriterNeverLeavesAPartialFile) {
     int seen_small = 0, seen_large = 0, kills = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     for (; kills < 3000 && std::chrono::steady_clock::now() < end; ++kills) {
+        const pid_t parent = ::getpid();
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            if (!testing_support::tie_to_parent(parent, SIGKILL)) ::_exit(1);
             for (int n = 0;; ++n) helpers::save_json("k.json", n % 2 ? small : large);
         }
         ::usleep(static_cast<useconds_t>(delay_us(rng)));

@@ -1,6 +1,8 @@
 // helpers::run_bg on a real Tk: the outcome, the looks, a widget that goes
 // away, cancelling, several runs side by side, and a program that ends
 // while a worker still runs (a real process).
+#include "blocks/run_bg.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "blocks/run_bg.h"
 #include "tests/support/scratch_env.h"
+#include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
 
 extern char** environ;
@@ -119,8 +121,9 @@ TEST_F(RunBg, AnErrorIsTheOutcomeAndNothingIsRaised) {
     };
     const Case cases[] = {
         {[]() -> int { throw std::runtime_error("الملف مش موجود"); }, "الملف مش موجود"},
-        {[]() -> int { throw std::system_error(std::make_error_code(std::errc::no_space_on_device),
-                                               "disk"); },
+        {[]() -> int {
+             throw std::system_error(std::make_error_code(std::errc::no_space_on_device), "disk");
+         },
          std::system_error(std::make_error_code(std::errc::no_space_on_device), "disk").what()},
         {[]() -> int { throw 5; }, "unknown error"},
     };
@@ -239,7 +242,9 @@ TEST_F(RunBg, CancelBeforeTheHookIsSetStillStopsTheCall) {
 TEST_F(RunBg, HookGoneBeforeTheCancelIsNotCalled) {
     helpers::BgControl ctl;
     int calls = 0;
-    { auto hook = ctl.on_cancel([&] { ++calls; }); }
+    {
+        auto hook = ctl.on_cancel([&] { ++calls; });
+    }
     ctl.cancel();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(ctl.cancelled());
@@ -327,11 +332,9 @@ TEST(RunBgProcess, ProgramEndsWhileAWorkerRuns) {
     testing_support::ScratchEnv env;
     const auto log = env.dir() / "probe.log";
     ::setenv("QRN_BGPROBE_LOG", log.c_str(), 1);
-    std::string prog = QRN_BUILD_DIR "/tests/qrn_test_bgtool";
-    std::vector<char*> argv{prog.data(), const_cast<char*>("--run-bg-exit"),
-                            const_cast<char*>("x"), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    pid_t pid = testing_support::spawn_tied(
+        {QRN_BUILD_DIR "/tests/qrn_test_bgtool", "--run-bg-exit", "x"}, nullptr, environ, "KILL");
+    ASSERT_GT(pid, 0);
     int status = 0;
     const auto end = Clock::now() + std::chrono::seconds(30);
     pid_t r = 0;

@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "host/common.h"
-
-extern char** environ;
+#include "tests/support/tied_spawn.h"
 
 namespace chrome_test {
 
@@ -102,15 +101,12 @@ class Site {
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         const std::string script = std::string(QRN_TEST_DATA) + "/https_site.py";
-        std::vector<std::string> args = {"python3",          script,           certs.cert.string(),
-                                         certs.key.string(), routes_.string(), log_.string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawnp(&pid_, "python3", &fa, nullptr, argv.data(), environ);
+        pid_ = testing_support::spawn_tied({"python3", script, certs.cert.string(),
+                                            certs.key.string(), routes_.string(), log_.string()},
+                                           &fa);
         posix_spawn_file_actions_destroy(&fa);
         close(out[1]);
-        if (rc != 0) {
+        if (pid_ <= 0) {
             close(out[0]);
             throw std::runtime_error("cannot start python3");
         }

@@ -126,8 +126,9 @@ TEST_F(Deb, UnpackedProgramsStartAndFindTheirResources) {
     ASSERT_TRUE(display.ok());
     for (const auto& t : packaging::tool_entries()) {
         SCOPED_TRACE(t.product_id);
-        auto child = platform::Child::start({(usr() / "bin" / t.product_id).string()},
-                                            platform::ErrorSink::temp_file);
+        auto child =
+            platform::Child::start({(usr() / "bin" / t.product_id).string()},
+                                   platform::ErrorSink::temp_file, platform::Orphan::killed);
         const std::string title = t.name + " — زورفان";
         std::optional<unsigned long> w;
         for (auto end = std::chrono::steady_clock::now() + 20s;

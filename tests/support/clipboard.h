@@ -54,7 +54,8 @@ class XclipOwner {
     XclipOwner(const std::filesystem::path& scratch_file, const std::string& text) {
         std::ofstream(scratch_file, std::ios::binary) << text;
         child_.emplace(platform::Child::start({"xclip", "-i", "-selection", "clipboard", "-quiet",
-                                               "-target", "UTF8_STRING", scratch_file.string()}));
+                                               "-target", "UTF8_STRING", scratch_file.string()},
+                                              platform::ErrorSink::pipe, platform::Orphan::killed));
         // Owned once another program reads the text back.
         pump_until([&] { return xclip_read() == text; }, 10000);
     }

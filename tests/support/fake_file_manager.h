@@ -20,12 +20,14 @@ class FakeFileManager {
     // `delay_s`: how long each answer takes (the request is logged at once).
     explicit FakeFileManager(double delay_s = 0)
         : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
-                                       "--address=unix:path=" + (dir_ / "bus").string()})) {
+                                       "--address=unix:path=" + (dir_ / "bus").string()},
+                                      platform::ErrorSink::pipe, platform::Orphan::killed)) {
         wait_for(dir_ / "bus");
         env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
         manager_.emplace(platform::Child::start(
             {"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py", log().string(),
-             (dir_ / "ready").string(), std::to_string(delay_s)}));
+             (dir_ / "ready").string(), std::to_string(delay_s)},
+            platform::ErrorSink::pipe, platform::Orphan::killed));
         wait_for(dir_ / "ready");
     }
     bool ready() const { return std::filesystem::exists(dir_ / "ready"); }

@@ -14,28 +14,25 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/tied_spawn.h"
 
 namespace testing_support {
 
 // Starts Xvfb on a free display; DISPLAY points at it while this lives.
-// Make it before Tk starts.
+// Make it before Tk starts. The server ends with this object, or with the
+// test process when that ends without running destructors.
 class PrivateDisplay {
   public:
     PrivateDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd",   fd,          "-screen",
-                                      "0",    "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addclose(&fa, fds[0]);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        pid_ = spawn_tied(
+            {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, &fa);
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
         std::string number;

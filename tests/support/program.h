@@ -1,5 +1,6 @@
 // A program of the build folder started by a test as a real child process;
-// killed when the test lets go of it before it ended.
+// killed when the test lets go of it before it ended, or when the test
+// process ends first.
 #pragma once
 
 #include <signal.h>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/tied_spawn.h"
 
 namespace testing_support {
 
@@ -23,15 +24,10 @@ class Program {
     explicit Program(const std::string& name, std::vector<std::string> args = {},
                      std::vector<std::string> env = {}) {
         args.insert(args.begin(), std::string(QRN_BUILD_DIR) + "/" + name);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(),
-                        env.empty() ? environ : envp.data()) != 0)
-            pid_ = -1;
+        pid_ = spawn_tied(args, nullptr, env.empty() ? environ : envp.data(), "KILL");
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

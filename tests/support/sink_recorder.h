@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/tied_spawn.h"
+
 namespace testing_support {
 
 class SinkRecorder {
@@ -37,8 +39,10 @@ class SinkRecorder {
         std::string device = "--device=" + sink_ + ".monitor";
         int fds[2];
         if (pipe(fds) != 0) std::abort();
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            if (!tie_to_parent(parent)) _exit(127);
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);

@@ -140,7 +140,8 @@ TEST_F(BreakReminderPage, ADamagedFileShowsDefaultsAndIsSetAsideOnlyAtSave) {
 
 TEST(BreakReminderProcess, OneBackgroundCopyRuns) {
     testing_support::ScratchEnv env;
-    auto first = platform::Child::start({PROGRAM, "--background", "BreakReminder"});
+    auto first = platform::Child::start({PROGRAM, "--background", "BreakReminder"},
+                                        platform::ErrorSink::pipe, platform::Orphan::killed);
     // The first copy stays up; a second one finds the job taken and ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto second = platform::run({PROGRAM, "--background", "BreakReminder"}, 20.0);

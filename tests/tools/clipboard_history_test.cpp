@@ -46,7 +46,8 @@ class Owner {
             argv.push_back(d);
         }
         argv.push_back(text);
-        child_ = std::make_unique<platform::Child>(platform::Child::start(argv));
+        child_ = std::make_unique<platform::Child>(
+            platform::Child::start(argv, platform::ErrorSink::pipe, platform::Orphan::killed));
         std::string line;
         ready_ = child_->read_line(line) && line == "ready";
     }
@@ -241,7 +242,8 @@ TEST_F(ClipboardHistoryPage, OddRecordsShowAndComeBackWhole) {
 TEST_F(ClipboardHistoryPage, ARestoreIsRecordedAgainByARunningBackgroundCopy) {
     write_history({{1, "10:00", "older"}, {2, "10:01", "newer"}});
     build();
-    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"});
+    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"},
+                                     platform::ErrorSink::pipe, platform::Orphan::killed);
     pump(1500);
     double_click_row("1");
     ASSERT_EQ(clipboard(), "older");
@@ -420,7 +422,8 @@ class ClipboardHistoryProcesses : public ::testing::Test {
 };
 
 TEST_F(ClipboardHistoryProcesses, BackgroundCopyRecordsOtherClientsCopiesButNotSecrets) {
-    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"});
+    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"},
+                                     platform::ErrorSink::pipe, platform::Orphan::killed);
     {
         Owner o("from another program");
         ASSERT_TRUE(o.ready());
@@ -449,7 +452,8 @@ TEST_F(ClipboardHistoryProcesses, BackgroundCopyRecordsOtherClientsCopiesButNotS
 // not get its secret recorded, nor put later answers out of step so that
 // the next secrets are.
 TEST_F(ClipboardHistoryProcesses, SlowOwnersNeverGetASecretRecorded) {
-    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"});
+    auto bg = platform::Child::start({PROGRAM, "--background", "ClipboardHistory"},
+                                     platform::ErrorSink::pipe, platform::Orphan::killed);
     struct Copy {
         std::string text;
         bool secret;
@@ -488,8 +492,10 @@ TEST_F(ClipboardHistoryProcesses, TwoRecordersAtOnceLoseAndRepeatNothing) {
     constexpr int N = 150;
     for (int round = 0; round < 3; ++round) {
         clip::clear_history();
-        auto a = platform::Child::start({ADDER, "a", std::to_string(N)});
-        auto b = platform::Child::start({ADDER, "b", std::to_string(N)});
+        auto a = platform::Child::start({ADDER, "a", std::to_string(N)}, platform::ErrorSink::pipe,
+                                        platform::Orphan::killed);
+        auto b = platform::Child::start({ADDER, "b", std::to_string(N)}, platform::ErrorSink::pipe,
+                                        platform::Orphan::killed);
         ASSERT_EQ(a.collect(120.0).status, 0);
         ASSERT_EQ(b.collect(120.0).status, 0);
         auto got = texts();

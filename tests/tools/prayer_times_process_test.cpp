@@ -20,6 +20,7 @@
 #include "tests/support/scratch_env.h"
 #include "tests/support/shown_texts.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
 
 extern char** environ;
@@ -92,13 +93,9 @@ class PrayerProcess : public ::testing::Test {
         std::vector<char*> envp;
         for (auto& v : vars) envp.push_back(v.data());
         envp.push_back(nullptr);
-        std::vector<std::string> args{PROGRAM, "--background", "PrayerTimes"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, PROGRAM.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-            return -1;
+        pid_t pid = testing_support::spawn_tied({PROGRAM, "--background", "PrayerTimes"}, nullptr,
+                                                envp.data(), "KILL");
+        if (pid <= 0) return -1;
         started.push_back(pid);
         return pid;
     }

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
@@ -70,8 +71,10 @@ TEST(TextToSpeechProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
         execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -220,8 +223,10 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
         for (auto [delay, after_ffmpeg] : kills) {
             SCOPED_TRACE(std::string(name) + " killed after " + std::to_string(delay) + " ms" +
                          (after_ffmpeg ? " of FFmpeg" : ""));
+            const pid_t parent = getpid();
             pid_t pid = fork();
             if (pid == 0) {
+                if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
                 execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
                 _exit(127);
             }
@@ -284,8 +289,10 @@ TEST(TextToSpeechProgram, PoliteSignalsDuringAnMp3SaveLeaveNoFfmpegAndNoPart) {
     };
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
+        const pid_t parent = getpid();
         pid_t pid = fork();
         if (pid == 0) {
+            if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
             execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
             _exit(127);
         }

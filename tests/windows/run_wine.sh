@@ -11,6 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/windows/wine_lib.sh
 . "$here/wine_lib.sh"
 wine_prefix "$build/wineprefix"
+# Every Wine process of this prefix ends with this script, however it ends
+# (a failed test, a time limit, the run stopped half-way).
+trap 'wineserver -k 2>/dev/null' EXIT
 passed=0
 failed=0
 declare -A filter
