@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "blocks/data_store.h"
 #include "blocks/helpers.h"
+#include "blocks/helpers/data_store.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/clipboard_history_logic.h"

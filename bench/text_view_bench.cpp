@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "blocks/text_view.h"
+#include "blocks/helpers/text_view.h"
 #include "tk/tk.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "blocks/app_files.h"
+#include "blocks/helpers/app_files.h"
 #include "tk/widget.h"
 
 namespace common {

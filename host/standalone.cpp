@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "blocks/run_bg.h"
-#include "blocks/window_icon.h"
+#include "blocks/helpers/run_bg.h"
+#include "blocks/helpers/window_icon.h"
 #include "host/common.h"
 #include "look/display_text.h"
 #include "look/theme.h"

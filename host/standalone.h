@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/app_files.h"
-#include "blocks/window_icon.h"
+#include "blocks/helpers/app_files.h"
+#include "blocks/helpers/window_icon.h"
 #include "host/tool_class.h"
 #include "tk/widget.h"
 

@@ -12,7 +12,7 @@
 //
 // Entries, spin boxes and text widgets keep their text exactly as typed
 // (what the user pastes, copies and hears); Tk on X11 draws it unjoined,
-// left to right (helpers::TextView in blocks/text_view.h is the editable
+// left to right (helpers::TextView in blocks/helpers/text_view.h is the editable
 // box that shows it joined), and the most the filter does is justify entries and spin
 // boxes made without a -justify to the right, and each right-to-left
 // paragraph of a text widget. Window titles go to the

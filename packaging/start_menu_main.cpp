@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "blocks/app_files.h"
-#include "blocks/background.h"
+#include "blocks/helpers/app_files.h"
+#include "blocks/helpers/background.h"
 #include "host/common.h"
 #include "packaging/start_menu.h"
 #include "packaging/tool_list.h"

@@ -94,7 +94,7 @@ def self_test():
         ("tk/display.cpp", "text/bidi.h", False),
         ("tk/display.cpp", "blocks/helpers.h", True),
         ("tk/widget.cpp", "host/common.h", True),
-        ("look/fonts.cpp", "blocks/run_bg.h", True),
+        ("look/fonts.cpp", "blocks/helpers/run_bg.h", True),
         ("look/fonts.cpp", "tk/tk.h", False),
         ("blocks/helpers/data_store.cpp", "host/common.h", True),
         ("blocks/helpers/background_window.cpp", "look/theme.h", False),

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "text/utext.h"

@@ -1,4 +1,4 @@
-#include "blocks/app_files.h"
+#include "blocks/helpers/app_files.h"
 
 #include <system_error>
 

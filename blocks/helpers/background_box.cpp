@@ -1,6 +1,6 @@
 #include <exception>
 
-#include "blocks/background.h"
+#include "blocks/helpers/background.h"
 #include "tk/dialogs.h"
 
 namespace helpers {

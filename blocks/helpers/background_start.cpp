@@ -2,8 +2,8 @@
 // and the one-copy-per-job guard.
 #include <string>
 
-#include "blocks/app_files.h"
-#include "blocks/background.h"
+#include "blocks/helpers/app_files.h"
+#include "blocks/helpers/background.h"
 #include "platform/autostart.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"

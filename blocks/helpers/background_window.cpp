@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "blocks/background.h"
-#include "blocks/window_icon.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/window_icon.h"
 #include "look/theme.h"
 #include "platform/sound.h"
 #include "platform/system.h"

@@ -1,11 +1,11 @@
-#include "blocks/data_store.h"
+#include "blocks/helpers/data_store.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
-#include "blocks/app_files.h"
+#include "blocks/helpers/app_files.h"
 #include "platform/files.h"
 #include "text/json_text.h"
 #include "text/utf8_path.h"

@@ -1,4 +1,4 @@
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"

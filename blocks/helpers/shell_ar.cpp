@@ -1,4 +1,4 @@
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 #include "text/bidi.h"
 
 namespace helpers {

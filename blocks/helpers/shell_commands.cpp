@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "text/json_text.h"

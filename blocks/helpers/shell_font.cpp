@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 #include "platform/font_face.h"
 #include "platform/shell.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 
 namespace helpers {
 

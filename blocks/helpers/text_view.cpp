@@ -1,7 +1,7 @@
 // The text view: a plain Tk text widget where Tk shapes Arabic itself, and
 // under X11 a Tk text widget that shows a display copy of a logical text
 // kept here (see text_view_logic.h for the rules).
-#include "blocks/text_view.h"
+#include "blocks/helpers/text_view.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "blocks/text_view_logic.h"
+#include "blocks/helpers/text_view_logic.h"
 #include "platform/keyboard.h"
 #include "text/bidi_line.h"
 #include "tk/clipboard.h"

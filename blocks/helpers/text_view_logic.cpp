@@ -1,4 +1,4 @@
-#include "blocks/text_view_logic.h"
+#include "blocks/helpers/text_view_logic.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "blocks/user_error.h"
+#include "blocks/helpers/user_error.h"
 #include "text/bidi.h"
 #include "text/utext.h"
 

@@ -1,8 +1,8 @@
-#include "blocks/window_icon.h"
+#include "blocks/helpers/window_icon.h"
 
 #include <system_error>
 
-#include "blocks/app_files.h"
+#include "blocks/helpers/app_files.h"
 #include "text/utf8_path.h"
 #include "tk/tk.h"
 

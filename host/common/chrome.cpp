@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "host/common.h"
 #include "host/common/polling.h"
 #include "host/common/refresh.h"

@@ -1,7 +1,7 @@
 #include <array>
 #include <system_error>
 
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "host/common.h"
 #include "host/common/refresh.h"
 #include "platform/files.h"

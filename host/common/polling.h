@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "tk/widget.h"
 
 namespace common {

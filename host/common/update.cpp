@@ -1,7 +1,7 @@
 #include <unicode/uchar.h>
 
-#include "blocks/run_bg.h"
-#include "blocks/shell.h"
+#include "blocks/helpers/run_bg.h"
+#include "blocks/helpers/shell.h"
 #include "host/common.h"
 #include "host/common/polling.h"
 #include "platform/https.h"

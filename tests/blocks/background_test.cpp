@@ -1,5 +1,5 @@
 // Sign-in entries, command lines and the one-copy-per-job guard.
-#include "blocks/background.h"
+#include "blocks/helpers/background.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "blocks/data_store.h"
+#include "blocks/helpers/data_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // helpers::run_bg on a real Tk: the outcome, the looks, a widget that goes
 // away, cancelling, several runs side by side, and a program that ends
 // while a worker still runs (a real process).
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "blocks/text_view.h"
+#include "blocks/helpers/text_view.h"
 
 #include <gtest/gtest.h>
 

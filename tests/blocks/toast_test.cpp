@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "blocks/background.h"
+#include "blocks/helpers/background.h"
 #include "look/theme.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"

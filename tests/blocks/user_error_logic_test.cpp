@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "blocks/user_error.h"
+#include "blocks/helpers/user_error.h"
 #include "platform/speech.h"
 
 namespace {

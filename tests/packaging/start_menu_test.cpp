@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "blocks/background.h"
+#include "blocks/helpers/background.h"
 #include "packaging/tool_list.h"
 
 namespace {

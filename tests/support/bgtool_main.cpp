@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/background.h"
-#include "blocks/run_bg.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/run_bg.h"
 #include "host/standalone.h"
 #include "platform/system.h"
 #include "text/json_text.h"

@@ -3,7 +3,7 @@
 // sound.
 #include <gtest/gtest.h>
 
-#include "blocks/user_error.h"
+#include "blocks/helpers/user_error.h"
 #include "tests/tools/video_fixture.h"
 #include "tools/tools_video/audio_extract_logic.h"
 #include "tools/tools_video/video_base_logic.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "blocks/data_store.h"
+#include "blocks/helpers/data_store.h"
 #include "platform/process.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"

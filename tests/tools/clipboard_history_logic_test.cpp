@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/data_store.h"
+#include "blocks/helpers/data_store.h"
 #include "tests/support/scratch_env.h"
 
 namespace {

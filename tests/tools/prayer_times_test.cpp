@@ -6,7 +6,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "blocks/data_store.h"
+#include "blocks/helpers/data_store.h"
 #include "look/display_text.h"
 #include "look/theme.h"
 #include "tests/support/scratch_env.h"

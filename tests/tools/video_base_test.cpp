@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "blocks/helpers.h"
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "tests/support/tick_watch.h"
 #include "tests/tools/video_fixture.h"
 #include "tools/tools_video/video_base_logic.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "blocks/background.h"
-#include "blocks/data_store.h"
 #include "blocks/helpers.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/data_store.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/break_reminder_logic.h"
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "blocks/background.h"
 #include "blocks/helpers.h"
-#include "blocks/run_bg.h"
-#include "blocks/shell.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/run_bg.h"
+#include "blocks/helpers/shell.h"
 #include "platform/clipboard_hint.h"
 #include "text/utf8_path.h"
 #include "tk/clipboard.h"

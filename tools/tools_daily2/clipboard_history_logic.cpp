@@ -7,7 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "blocks/data_store.h"
+#include "blocks/helpers/data_store.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "text/json_text.h"

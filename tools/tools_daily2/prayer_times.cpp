@@ -4,9 +4,9 @@
 #include <system_error>
 #include <vector>
 
-#include "blocks/background.h"
-#include "blocks/data_store.h"
 #include "blocks/helpers.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/data_store.h"
 #include "tools/tools_daily2/prayer_times_page.h"
 
 namespace tools_daily2 {

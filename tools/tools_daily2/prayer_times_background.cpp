@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "blocks/background.h"
-#include "blocks/data_store.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/data_store.h"
 #include "platform/sound.h"
 #include "tools/tools_daily2/prayer_times_page.h"
 

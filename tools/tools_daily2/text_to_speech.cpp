@@ -1,6 +1,6 @@
 // The reader page: layout, voice list, reading and stopping.
 #include "blocks/helpers.h"
-#include "blocks/user_error.h"
+#include "blocks/helpers/user_error.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "platform/speech.h"
 
 namespace tools_daily2::speech_file {

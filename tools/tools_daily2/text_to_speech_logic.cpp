@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "blocks/user_error.h"
+#include "blocks/helpers/user_error.h"
 #include "text/utext.h"
 
 namespace tools_daily2::reader {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/run_bg.h"
-#include "blocks/text_view.h"
+#include "blocks/helpers/run_bg.h"
+#include "blocks/helpers/text_view.h"
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"

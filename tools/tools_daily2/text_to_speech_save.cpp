@@ -2,8 +2,8 @@
 // answers, shows how far the save is, and Stop cancels it.
 #include "tools/tools_daily2/text_to_speech_save.h"
 
-#include "blocks/shell.h"
-#include "blocks/user_error.h"
+#include "blocks/helpers/shell.h"
+#include "blocks/helpers/user_error.h"
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"

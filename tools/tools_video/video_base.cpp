@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "blocks/helpers.h"
-#include "blocks/run_bg.h"
-#include "blocks/shell.h"
-#include "blocks/user_error.h"
+#include "blocks/helpers/run_bg.h"
+#include "blocks/helpers/shell.h"
+#include "blocks/helpers/user_error.h"
 #include "platform/files.h"
 #include "text/utext.h"
 #include "text/utf8_path.h"

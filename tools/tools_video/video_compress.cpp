@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "blocks/helpers.h"
-#include "blocks/shell.h"
+#include "blocks/helpers/shell.h"
 #include "text/utf8_path.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_compress_logic.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "blocks/run_bg.h"
+#include "blocks/helpers/run_bg.h"
 #include "tk/tk.h"
 #include "tools/tools_video.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/app_files.h"
+#include "blocks/helpers/app_files.h"
 #include "tk/tk.h"
 
 namespace helpers {
