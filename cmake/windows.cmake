@@ -1,7 +1,7 @@
 # The libraries of the Windows build, cross-built by
 # scripts/windows/build-deps.sh, which prints the three folders:
 #   QRN_WIN_TCLTK  static Tcl/Tk 8.6, their library scripts and Tk's resources
-#   QRN_WIN_ICU    ICU's common library with its cut-down data
+#   QRN_WIN_ICU    ICU's common and i18n libraries with their cut-down data
 #   QRN_WIN_PCRE2  PCRE2, 8-bit
 # Everything links statically, so each program is one executable.
 foreach(dep QRN_WIN_TCLTK QRN_WIN_ICU QRN_WIN_PCRE2)
@@ -21,7 +21,10 @@ target_link_libraries(qrn_win_tcltk INTERFACE
 add_library(qrn_win_icu INTERFACE)
 target_include_directories(qrn_win_icu SYSTEM INTERFACE ${QRN_WIN_ICU}/include)
 target_compile_definitions(qrn_win_icu INTERFACE U_STATIC_IMPLEMENTATION)
-target_link_libraries(qrn_win_icu INTERFACE ${QRN_WIN_ICU}/lib/libicuuc.a advapi32)
+# i18n first: it uses the common library, and static libraries are
+# searched in order.
+target_link_libraries(qrn_win_icu INTERFACE ${QRN_WIN_ICU}/lib/libicui18n.a
+  ${QRN_WIN_ICU}/lib/libicuuc.a advapi32)
 
 add_library(qrn_win_pcre2 INTERFACE)
 file(GLOB QRN_WIN_PCRE2_LIB ${QRN_WIN_PCRE2}/lib/libpcre2-8*.a)

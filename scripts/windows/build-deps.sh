@@ -4,8 +4,10 @@
 # the Linux build's -dev packages:
 #   Tcl/Tk 8.6 (static, threads on), with their library scripts;
 #   PCRE2 (8-bit, static);
-#   ICU's common library (static), with a data package cut down to what the
-#   programs use: line and character breaking, code page 1256 and NFKC.
+#   ICU's common and i18n libraries (static), with a data package cut down
+#   to what the programs use: line and character breaking, code page 1256
+#   and NFKC (the Hijri calendar of i18n needs no data: its month table is
+#   in the code).
 # Each result is cached outside the work tree, one folder per version, and
 # rebuilt only when the version changes. Prints CMake cache settings
 # (-DQRN_WIN_TCLTK=... and so on) for the cross build.
@@ -115,14 +117,18 @@ build_pcre2() {
     touch "$prefix/.done"
 }
 
-# Only ICU's common library: what the programs call (character properties,
+# ICU's common library: what the programs call (character properties,
 # UTF-8, case, normalisation, bidi, shaping, breaking, converters) lives
-# there, and it builds without a native ICU for the tools.
+# there; and its i18n library for the Umm al-Qura calendar of the prayer
+# page. Both build from the sources alone, without a native ICU for the
+# tools. The calendar reads no data of its own: made for a fixed zone, it
+# only falls back to built-in week data (a warning, not a failure).
 build_icu() {
     local ver prefix work src major
     ver=$(version libicu-dev)
-    # The suffix counts changes to the recipe below (the data items).
-    prefix="$cache/icu-$ver-2"
+    # The suffix counts changes to the recipe below (the data items, the
+    # i18n library).
+    prefix="$cache/icu-$ver-3"
     ICU=$prefix
     [ -f "$prefix/.done" ] && return
     work="$cache/src-icu"
@@ -130,11 +136,16 @@ build_icu() {
     mkdir -p "$work" "$prefix/lib" "$prefix/include"
     fetch_orig icu "$ver" "$work"
     src="$work/icu/source"
-    mkdir -p "$work/obj"
+    mkdir -p "$work/obj" "$work/obj-i18n"
     ls "$src"/common/*.cpp | xargs -P "$jobs" -I{} sh -c \
         'f={}; exec '"$CXX"' -c -O2 -std=c++17 -DU_COMMON_IMPLEMENTATION \
             -DU_STATIC_IMPLEMENTATION -DU_ATTRIBUTE_DEPRECATED= -DUCONFIG_NO_FILE_IO=0 \
             -I'"$src"'/common "$f" -o '"$work"'/obj/$(basename "$f" .cpp).o' >&2
+    ls "$src"/i18n/*.cpp | xargs -P "$jobs" -I{} sh -c \
+        'f={}; exec '"$CXX"' -c -O2 -std=c++17 -DU_I18N_IMPLEMENTATION \
+            -DU_STATIC_IMPLEMENTATION -DU_ATTRIBUTE_DEPRECATED= -DUCONFIG_NO_FILE_IO=0 \
+            -I'"$src"'/common -I'"$src"'/i18n "$f" \
+            -o '"$work"'/obj-i18n/$(basename "$f" .cpp).o' >&2
     # The data: the break rules and their locale tables (no dictionaries),
     # the converter alias table, the Arabic code page and the compatibility
     # decompositions (NFKC) that tell presentation forms from base letters.
@@ -151,7 +162,9 @@ build_icu() {
     $CC -c -O1 -I"$src/common" "-Dicudt${major}l_dat=icudt${major}_dat" \
         "$work/icudt${major}l_dat.c" -o "$work/obj/icudata.o"
     $AR rcs "$prefix/lib/libicuuc.a" "$work"/obj/*.o
+    $AR rcs "$prefix/lib/libicui18n.a" "$work"/obj-i18n/*.o
     cp -r "$src/common/unicode" "$prefix/include/"
+    cp -r "$src/i18n/unicode" "$prefix/include/"
     rm -rf "$work"
     touch "$prefix/.done"
 }

@@ -234,7 +234,122 @@ TEST(PrayerTimesSettings, WhatThePageAndTheBackgroundCopyTakeFromTheFile) {
         EXPECT_EQ(prayer::page_selection(c.cfg), c.stored.value_or(def));
     }
     Json j = prayer::cfg_json(giza_mwl);
-    EXPECT_EQ(j.dump(), R"({"city":"الجيزة","method":"رابطة العالم الإسلامي"})");
+    EXPECT_EQ(j.dump(), R"({"city":"الجيزة","method":"رابطة العالم الإسلامي","hijri_adjust":0,)"
+                        R"("remind":false,"remind_minutes":10})");
+    // What the page writes, the copy reads back.
+    const prayer::Selection all{"الجيزة", "رابطة العالم الإسلامي", -1, true, 25};
+    EXPECT_EQ(prayer::stored_selection(prayer::cfg_json(all)), all);
+}
+
+// The Hijri adjustment and the reminder are read apart from the city and
+// method: each bounded, each its default when it is not usable.
+TEST(PrayerTimesSettings, TheAdjustmentAndTheReminderAreBounded) {
+    struct Case {
+        const char* what;
+        Json extra;
+        int adjust;
+        bool remind;
+        int minutes;
+    };
+    const Case cases[] = {
+        {"missing (a file of an older version)", Json::object(), 0, false, 10},
+        {"in range", Json{{"hijri_adjust", 1}, {"remind", true}, {"remind_minutes", 5}}, 1, true, 5},
+        {"minus one", Json{{"hijri_adjust", -1}, {"remind_minutes", 30}}, -1, false, 30},
+        {"too far", Json{{"hijri_adjust", 3}, {"remind_minutes", 90}}, 1, false, 30},
+        {"too far back", Json{{"hijri_adjust", -7}, {"remind_minutes", -4}}, -1, false, 5},
+        {"too few minutes", Json{{"remind_minutes", 2}}, 0, false, 5},
+        {"beyond 64 bits signed",
+         Json{{"hijri_adjust", 18446744073709551615ULL}, {"remind_minutes", 9223372036854775808ULL}},
+         1, false, 30},
+        {"texts and fractions",
+         Json{{"hijri_adjust", "1"}, {"remind", "true"}, {"remind_minutes", 12.5}}, 0, false, 10},
+        {"a number for the flag", Json{{"remind", 1}}, 0, false, 10},
+        {"null", Json{{"hijri_adjust", nullptr}, {"remind", nullptr}}, 0, false, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json cfg{{"city", "الجيزة"}, {"method", "رابطة العالم الإسلامي"}};
+        cfg.update(c.extra);
+        const auto s = prayer::stored_selection(cfg);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->hijri_adjust, c.adjust);
+        EXPECT_EQ(s->remind, c.remind);
+        EXPECT_EQ(s->remind_minutes, c.minutes);
+        EXPECT_EQ(prayer::page_selection(cfg), *s);
+    }
+}
+
+// Umm al-Qura dates of days whose Hijri date is known: the start of
+// Ramadan, Shawwal and the year, the Eid of Dhu al-Hijjah, and the day
+// before a month's start (which tells a 29-day month from a 30-day one).
+TEST(PrayerTimesHijri, KnownDaysOfUmmAlQura) {
+    struct Case {
+        Date civil;
+        prayer::HijriDate hijri;
+    };
+    const Case cases[] = {
+        {2024y / March / 10, {1445, 8, 29}},   {2024y / March / 11, {1445, 9, 1}},
+        {2024y / April / 9, {1445, 9, 30}},    {2024y / April / 10, {1445, 10, 1}},
+        {2024y / June / 16, {1445, 12, 10}},   {2024y / June / 21, {1445, 12, 15}},
+        {2024y / July / 6, {1445, 12, 30}},    {2024y / July / 7, {1446, 1, 1}},
+        {2025y / February / 28, {1446, 8, 29}}, {2025y / March / 1, {1446, 9, 1}},
+        {2025y / March / 29, {1446, 9, 29}},   {2025y / March / 30, {1446, 10, 1}},
+        {2025y / June / 6, {1446, 12, 10}},    {2025y / June / 25, {1446, 12, 29}},
+        {2025y / June / 26, {1447, 1, 1}},     {2026y / February / 17, {1447, 8, 29}},
+        {2026y / February / 18, {1447, 9, 1}}, {2026y / March / 20, {1447, 10, 1}},
+        {2026y / May / 27, {1447, 12, 10}},    {2026y / June / 15, {1447, 12, 29}},
+        {2026y / June / 16, {1448, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(prayer::date_line(c.civil));
+        const auto h = prayer::hijri_of(c.civil);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(*h, c.hijri) << h->day << "/" << h->month << "/" << h->year;
+    }
+    EXPECT_FALSE(prayer::hijri_of(2025y / February / 30));
+}
+
+TEST(PrayerTimesHijri, TheAdjustmentMovesTheDateNotTheWeekday) {
+    struct Case {
+        Date civil;
+        int adjust;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2025y / March / 1, 0, "السبت 1 رمضان 1446 هـ"},
+        {2025y / March / 1, -1, "السبت 29 شعبان 1446 هـ"},
+        {2025y / March / 1, 1, "السبت 2 رمضان 1446 هـ"},
+        // Across the year's end, both ways.
+        {2025y / June / 26, -1, "الخميس 29 ذو الحجة 1446 هـ"},
+        {2025y / June / 25, 1, "الأربعاء 1 محرم 1447 هـ"},
+        {2026y / June / 16, 0, "الثلاثاء 1 محرم 1448 هـ"},
+        {2024y / June / 21, 0, "الجمعة 15 ذو الحجة 1445 هـ"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(prayer::hijri_line(c.civil, c.adjust), c.line);
+}
+
+// A week from Sunday names each day once, with the month names in order
+// over the year 1446 (every month's first day is a 29 or 30 days' step).
+TEST(PrayerTimesHijri, WeekdaysAndMonthsInOrder) {
+    const Date sunday = 2025y / June / 22;
+    for (unsigned i = 0; i < 7; ++i) {
+        const Date d{sys_days(sunday) + days(i)};
+        const std::string line = prayer::hijri_line(d, 0);
+        EXPECT_EQ(line.rfind(std::string(prayer::WEEKDAYS_AR[i]) + " ", 0), 0u) << line;
+    }
+    Date d = 2024y / July / 7;  // 1 Muharram 1446
+    for (unsigned month = 1; month <= 12; ++month) {
+        const auto h = prayer::hijri_of(d);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(*h, (prayer::HijriDate{1446, month, 1}));
+        EXPECT_NE(prayer::hijri_line(d, 0).find(" 1 " + std::string(prayer::HIJRI_MONTHS[month - 1]) +
+                                                " 1446 هـ"),
+                  std::string::npos);
+        const auto last = prayer::hijri_of(Date{sys_days(d) + days(29)});
+        ASSERT_TRUE(last);
+        d = Date{sys_days(d) + days(last->day == 1 ? 29 : 30)};
+    }
+    EXPECT_EQ(d, 2025y / June / 26);  // and then 1 Muharram 1447
 }
 
 // Dhuhr of the June day is 12:58:20 and a fraction.
@@ -301,6 +416,113 @@ TEST(PrayerTimesAlerts, ADayOfChecksAlertsFiveTimes) {
         EXPECT_GE(alerts[i].second, *p.at);
         EXPECT_LT(alerts[i].second - *p.at, seconds(30));
     }
+}
+
+// The June day and the day after, as the background copy passes them.
+std::array<DayTimes, 2> june_and_next() {
+    return {june_cairo(),
+            prayer_times(CAIRO_LAT, CAIRO_LNG, Date{sys_days(JUNE) + days(1)}, 19.5, 17.5, 3)};
+}
+
+// Checks in sequence, each with the minutes the settings held then. Asr of
+// the June day is 16:32:34 and a fraction.
+TEST(PrayerTimesReminders, ChecksWithTheSettingsOfTheirMoment) {
+    const auto both = june_and_next();
+    const LocalTime asr = *both[0][3].at;
+    using V = std::vector<std::string_view>;
+    struct Step {
+        LocalTime now;
+        int minutes;
+        V due;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"ten minutes before, once",
+         {{asr - minutes(10) - seconds(5), 10, V{}},
+          {asr - minutes(10) + seconds(25), 10, V{ASR}},
+          {asr - minutes(10) + seconds(55), 10, V{}},
+          {asr - seconds(5), 10, V{}}}},
+        {"a first check 59 seconds late still reminds",
+         {{asr - minutes(10) + seconds(59), 10, V{ASR}}}},
+        {"a reminder time already past at start gives none",
+         {{asr - minutes(9), 10, V{}}, {asr - minutes(4), 10, V{}}, {asr - seconds(1), 10, V{}}}},
+        {"the minutes changed before the reminder: the new time counts",
+         {{asr - minutes(10) + seconds(10), 5, V{}},
+          {asr - minutes(5) + seconds(10), 5, V{ASR}}}},
+        {"the minutes changed after the reminder: no second one",
+         {{asr - minutes(10) + seconds(10), 10, V{ASR}},
+          {asr - minutes(5) + seconds(10), 5, V{}}}},
+        {"Sunrise is never reminded",
+         {{*both[0][1].at - minutes(10) + seconds(10), 10, V{}}}},
+        {"thirty minutes before Fajr",
+         {{*both[0][0].at - minutes(30) + seconds(1), 30, V{FAJR}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prayer::Given given;
+        for (const auto& step : c.steps) {
+            V keys;
+            for (const auto& r : prayer::check_reminders(both, step.now, minutes(step.minutes), given))
+                keys.push_back(r.key);
+            EXPECT_EQ(keys, step.due) << prayer::time_text(step.now);
+        }
+    }
+}
+
+// A prayer just after midnight is reminded the evening before, under its
+// own date; the next day's checks do not remind it again.
+TEST(PrayerTimesReminders, AcrossMidnight) {
+    const Date d1 = JUNE, d2{sys_days(JUNE) + days(1)}, d3{sys_days(JUNE) + days(2)};
+    auto day = [](Date d, int isha_h, int isha_m, int fajr_h, int fajr_m) {
+        DayTimes t = june_cairo();
+        for (auto& p : t) p.at = p.at ? std::optional(*p.at - local_days(JUNE) + local_days(d)) : p.at;
+        t[5].at = at(d, isha_h, isha_m, 0);
+        t[0].at = at(d, fajr_h, fajr_m, 0);
+        return t;
+    };
+    const std::array<DayTimes, 2> evening = {day(d1, 23, 30, 4, 0), day(d2, 23, 30, 0, 5)};
+    const std::array<DayTimes, 2> morning = {evening[1], day(d3, 23, 30, 4, 0)};
+    prayer::Given given;
+    auto due = prayer::check_reminders(evening, at(d1, 23, 55, 10), minutes(10), given);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0], (prayer::Reminder{FAJR, at(d2, 0, 5, 0)}));
+    EXPECT_TRUE(given.contains({"2024-06-22", "الفجر"}));
+    EXPECT_TRUE(prayer::check_reminders(morning, at(d2, 0, 0, 0), minutes(5), given).empty());
+    EXPECT_TRUE(prayer::check_reminders(morning, at(d2, 0, 0, 5), minutes(5), given).empty());
+}
+
+TEST(PrayerTimesReminders, OldEntriesAreDroppedAndADayOfChecksRemindsFiveTimes) {
+    const auto both = june_and_next();
+    prayer::Given given{{"2024-06-19", "العصر"}, {"2024-06-20", "العصر"}};
+    prayer::check_reminders(both, at(JUNE, 0, 0, 7), minutes(15), given);
+    EXPECT_EQ(given, (prayer::Given{{"2024-06-20", "العصر"}}));
+
+    std::vector<std::pair<std::string_view, LocalTime>> seen;
+    for (LocalTime now = at(JUNE, 0, 0, 7); now < at(JUNE, 0, 0, 7) + days(1); now += seconds(30))
+        for (const auto& r : prayer::check_reminders(both, now, minutes(15), given))
+            seen.emplace_back(r.key, now);
+    ASSERT_EQ(seen.size(), 5u);
+    const std::string_view order[] = {FAJR, DHUHR, ASR, MAGHRIB, ISHA};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(seen[i].first, order[i]);
+        const auto& p = *std::find_if(both[0].begin(), both[0].end(),
+                                      [&](const PrayerTime& t) { return t.key == order[i]; });
+        EXPECT_GE(seen[i].second, *p.at - minutes(15));
+        EXPECT_LT(seen[i].second - (*p.at - minutes(15)), seconds(30));
+    }
+}
+
+TEST(PrayerTimesReminders, TextCountsInArabic) {
+    const std::pair<int, const char*> cases[] = {
+        {5, "فاضل 5 دقايق على العصر"},
+        {10, "فاضل 10 دقايق على العصر"},
+        {11, "فاضل 11 دقيقة على العصر"},
+        {30, "فاضل 30 دقيقة على العصر"},
+    };
+    for (const auto& [m, text] : cases) EXPECT_EQ(prayer::reminder_text(ASR, m), text);
 }
 
 TEST(PrayerTimesOffset, RoundsToHalfHoursWithTiesToEven) {

@@ -98,13 +98,25 @@ class PrayerPage : public ::testing::Test {
 
 using Keys = std::vector<std::string_view>;
 
+// The settings file as the page writes it, the other members at their
+// defaults unless given.
+Json cfg(const std::string& city, const std::string& method, Json extra = Json::object()) {
+    Json j{{"city", city},
+           {"method", method},
+           {"hijri_adjust", 0},
+           {"remind", false},
+           {"remind_minutes", 10}};
+    for (auto& [k, v] : extra.items()) j[k] = v;
+    return j;
+}
+
 TEST_F(PrayerPage, FirstStartShowsCairoWritesTheFileAndCountsDownToAsr) {
     auto& pg = build();
     EXPECT_EQ(pg.city, "القاهرة");
     EXPECT_EQ(pg.method, "الهيئة المصرية العامة للمساحة");
     EXPECT_EQ(pg.city_box.call({"current"}).integer(), 0);
     EXPECT_EQ(pg.method_box.call({"current"}).integer(), 0);
-    EXPECT_EQ(saved(), (Json{{"city", "القاهرة"}, {"method", "الهيئة المصرية العامة للمساحة"}}));
+    EXPECT_EQ(saved(), cfg("القاهرة", "الهيئة المصرية العامة للمساحة"));
 
     EXPECT_EQ(cell_texts(), (std::vector<std::string>{"4:08 ص", "5:54 ص", "12:58 م", "4:32 م",
                                                       "7:59 م", "9:33 م"}));
@@ -183,11 +195,13 @@ TEST_F(PrayerPage, APageLeftOpenPastMidnightTakesUpTheNewDay) {
     set_clock(cairo(2024y / June / 20, 23, 59, 58));
     auto& pg = build();
     EXPECT_EQ(pg.date_label.cget("-text"), "Thursday 20-06-2024");
+    EXPECT_EQ(pg.hijri_label.cget("-text"), "الخميس 14 ذو الحجة 1445 هـ");
     EXPECT_EQ(pg.countdown.cget("-text").rfind("باقي على الفجر:  04:08:", 0), 0u);
     set_clock(cairo(JUNE, 0, 0, 2));
     ASSERT_TRUE(
         pump_until([&] { return pg.date_label.cget("-text") == "Friday 21-06-2024"; }, 1600));
     EXPECT_EQ(pg.countdown.cget("-text"), "باقي على الفجر:  04:08:28");
+    EXPECT_EQ(pg.hijri_label.cget("-text"), "الجمعة 15 ذو الحجة 1445 هـ");
     EXPECT_EQ(cell_texts()[5], "9:33 م");
     EXPECT_EQ(prayer::date_of(*pg.times[0].at), JUNE);
     EXPECT_EQ(cells_in("#dcfce7"), Keys{FAJR});
@@ -197,13 +211,13 @@ TEST_F(PrayerPage, ChoosingUmmAlQuraRewritesTheFileAndIshaFollowsMaghrib) {
     auto& pg = build();
     choose(pg.method_box, 2);
     EXPECT_EQ(pg.method, UMM_AL_QURA);
-    EXPECT_EQ(saved(), (Json{{"city", "القاهرة"}, {"method", UMM_AL_QURA}}));
+    EXPECT_EQ(saved(), cfg("القاهرة", UMM_AL_QURA));
     EXPECT_EQ(*pg.times[5].at - *pg.times[4].at, minutes(90));
     EXPECT_EQ(cell_texts()[4], "7:59 م");
     EXPECT_EQ(cell_texts()[5], "9:29 م");
 
     choose(pg.city_box, 13);  // Aswan
-    EXPECT_EQ(saved(), (Json{{"city", "أسوان"}, {"method", UMM_AL_QURA}}));
+    EXPECT_EQ(saved(), cfg("أسوان", UMM_AL_QURA));
     EXPECT_NE(cell_texts()[0], "4:08 ص");
 
     // A page built later starts from the saved choice.
@@ -227,8 +241,7 @@ TEST_F(PrayerPage, SettingsItCannotUseShowTheDefaultsAndAreRewritten) {
         EXPECT_EQ(pg.city_box.call({"current"}).integer(), 0);
         EXPECT_EQ(pg.method_box.call({"current"}).integer(), 0);
         EXPECT_EQ(cell_texts()[0], "4:08 ص");
-        EXPECT_EQ(saved(),
-                  (Json{{"city", "القاهرة"}, {"method", "الهيئة المصرية العامة للمساحة"}}));
+        EXPECT_EQ(saved(), cfg("القاهرة", "الهيئة المصرية العامة للمساحة"));
         frame.destroy();
     }
 }
@@ -268,6 +281,56 @@ TEST_F(PrayerPage, ClosingThePageStopsTheCountdown) {
     tool.reset();
     pump(2200);
     EXPECT_EQ(tk::last_callback_error(), "");
+}
+
+TEST_F(PrayerPage, TheHijriDateStandsBesideTheDateAndFollowsItsAdjustment) {
+    auto& pg = build();
+    EXPECT_EQ(pg.hijri_label.cget("-text"), "الجمعة 15 ذو الحجة 1445 هـ");
+    EXPECT_EQ(pg.adjust_box.call({"current"}).integer(), 1);  // no adjustment
+    // Right to left: the Hijri date first, on the date's line.
+    pump(100);
+    auto rootx = [](const tk::Widget& w) { return std::stoi(tk::call({"winfo", "rootx", w.path()})); };
+    auto rooty = [](const tk::Widget& w) { return std::stoi(tk::call({"winfo", "rooty", w.path()})); };
+    EXPECT_GT(rootx(pg.hijri_label), rootx(pg.date_label));
+    EXPECT_EQ(rooty(pg.hijri_label), rooty(pg.date_label));
+
+    choose(pg.adjust_box, 2);  // a day later
+    EXPECT_EQ(pg.hijri_label.cget("-text"), "الجمعة 16 ذو الحجة 1445 هـ");
+    EXPECT_EQ(pg.date_label.cget("-text"), "Friday 21-06-2024");
+    EXPECT_EQ(saved(), cfg("القاهرة", "الهيئة المصرية العامة للمساحة", {{"hijri_adjust", 1}}));
+    choose(pg.adjust_box, 0);  // a day earlier
+    EXPECT_EQ(pg.hijri_label.cget("-text"), "الجمعة 14 ذو الحجة 1445 هـ");
+    EXPECT_EQ(saved()["hijri_adjust"], -1);
+
+    // A later page starts from the file, bounded.
+    frame.destroy();
+    helpers::save_json(CFG_FILE, cfg("الجيزة", UMM_AL_QURA, {{"hijri_adjust", 9}}));
+    auto& again = build();
+    EXPECT_EQ(again.adjust_box.call({"current"}).integer(), 2);
+    EXPECT_EQ(again.hijri_label.cget("-text"), "الجمعة 16 ذو الحجة 1445 هـ");
+    EXPECT_EQ(saved()["hijri_adjust"], 1);
+}
+
+TEST_F(PrayerPage, TheReminderIsOffAtFirstAndItsChoicesAreSaved) {
+    auto& pg = build();
+    EXPECT_EQ(pg.remind_on.get(), "0");
+    EXPECT_EQ(pg.remind_spin.call({"get"}).str(), "10");
+    pg.remind_box.call({"invoke"});
+    pump(50);
+    EXPECT_EQ(saved(), cfg("القاهرة", "الهيئة المصرية العامة للمساحة", {{"remind", true}}));
+    tk::call({"event", "generate", pg.remind_spin.path(), "<<Increment>>"});
+    pump(50);
+    EXPECT_EQ(saved()["remind_minutes"], 15);
+    for (int i = 0; i < 6; ++i) tk::call({"event", "generate", pg.remind_spin.path(), "<<Increment>>"});
+    pump(50);
+    EXPECT_EQ(saved()["remind_minutes"], 30);  // the spin box stops at the bound
+    EXPECT_EQ(pg.remind_spin.call({"get"}).str(), "30");
+
+    frame.destroy();
+    helpers::save_json(CFG_FILE, cfg("الجيزة", UMM_AL_QURA, {{"remind", true}, {"remind_minutes", 2}}));
+    auto& again = build();
+    EXPECT_EQ(again.remind_on.get(), "1");
+    EXPECT_EQ(again.remind_spin.call({"get"}).str(), "5");
 }
 
 // With the program's own look: Arabic reaches the screen shaped and in
@@ -319,24 +382,26 @@ class PrayerCheck : public PrayerPage {
         return n;
     }
     std::size_t toasts() { return toplevels() - before; }
+    // One check at a moment of the June day.
+    int check_at(prayer::Watch& watch, int h, int m, int s) {
+        set_clock(cairo(JUNE, h, m, s));
+        return background_check(tk::Widget::root(), watch);
+    }
 };
 
 TEST_F(PrayerCheck, AlertsOnceAtDhuhrWithTheCityInTheToast) {
-    prayer::Given given;
+    prayer::Watch watch;
     const auto root = tk::Widget::root();
-    set_clock(cairo(JUNE, 12, 58, 10));
-    EXPECT_EQ(background_check(root, given), CHECK_MS);
+    EXPECT_EQ(check_at(watch, 12, 58, 10), CHECK_MS);
     EXPECT_EQ(toasts(), 0u);
-    set_clock(cairo(JUNE, 12, 58, 40));
-    EXPECT_EQ(background_check(root, given), CHECK_MS);
+    EXPECT_EQ(check_at(watch, 12, 58, 40), CHECK_MS);
     ASSERT_EQ(toasts(), 1u);
     auto toast = root.children().back();
     EXPECT_EQ(toast.cget("-background"), "#166534");
     EXPECT_EQ(toast.children().at(0).cget("-text"),
               "🕌 حان الآن موعد أذان الظهر");
     EXPECT_EQ(toast.children().at(1).cget("-text"), "بمدينة القاهرة");
-    set_clock(cairo(JUNE, 12, 59, 10));
-    background_check(root, given);
+    check_at(watch, 12, 59, 10);
     EXPECT_EQ(toasts(), 1u);
 }
 
@@ -344,19 +409,45 @@ TEST_F(PrayerCheck, AnUnknownCityGivesNoAlertAndARetryAfterAMinute) {
     std::filesystem::create_directories(env.data_dir());
     testing_support::write_bytes(env.data_dir() / CFG_FILE,
                                  R"({"city": "Atlantis", "method": "رابطة العالم الإسلامي"})");
-    prayer::Given given{{"2024-06-21", "الفجر"}};
+    prayer::Watch watch{{{"2024-06-21", "الفجر"}}, {}};
     set_clock(cairo(JUNE, 0, 5, 10));  // the minute that would empty the set
-    EXPECT_EQ(background_check(tk::Widget::root(), given), RETRY_MS);
+    EXPECT_EQ(background_check(tk::Widget::root(), watch), RETRY_MS);
     set_clock(cairo(JUNE, 12, 58, 40));
-    EXPECT_EQ(background_check(tk::Widget::root(), given), RETRY_MS);
+    EXPECT_EQ(background_check(tk::Widget::root(), watch), RETRY_MS);
     EXPECT_EQ(toasts(), 0u);
-    EXPECT_EQ(given.size(), 1u);
+    EXPECT_EQ(watch.alerted.size(), 1u);
     // Once the file is mended, the next check alerts.
     helpers::save_json(CFG_FILE, Json{{"city", "الجيزة"}, {"method", "رابطة العالم الإسلامي"}});
     set_clock(cairo(JUNE, 12, 58, 50));
-    EXPECT_EQ(background_check(tk::Widget::root(), given), CHECK_MS);
+    EXPECT_EQ(background_check(tk::Widget::root(), watch), CHECK_MS);
     ASSERT_EQ(toasts(), 1u);
     EXPECT_EQ(tk::Widget::root().children().back().children().at(1).cget("-text"), "بمدينة الجيزة");
+}
+
+// Asr of the June day is at 16:32:34: ten minutes before it, a reminder
+// when the settings ask for one, and only then.
+TEST_F(PrayerCheck, RemindsBeforeAsrWhenAskedAndOnlyOnce) {
+    const auto root = tk::Widget::root();
+    prayer::Watch watch;
+    EXPECT_EQ(check_at(watch, 16, 22, 50), CHECK_MS);
+    EXPECT_EQ(toasts(), 0u);  // off by default
+
+    helpers::save_json(CFG_FILE, cfg("القاهرة", "الهيئة المصرية العامة للمساحة",
+                                     {{"remind", true}, {"remind_minutes", 10}}));
+    EXPECT_EQ(check_at(watch, 16, 22, 20), CHECK_MS);
+    EXPECT_EQ(toasts(), 0u);
+    EXPECT_EQ(check_at(watch, 16, 22, 50), CHECK_MS);
+    ASSERT_EQ(toasts(), 1u);
+    auto toast = root.children().back();
+    EXPECT_EQ(toast.children().at(0).cget("-text"), "⏳ فاضل 10 دقايق على العصر");
+    EXPECT_EQ(toast.children().at(1).cget("-text"), "الأذان 4:32 م بمدينة القاهرة");
+    EXPECT_NE(toast.cget("-background"), "#166534");  // not the adhan's own colour
+    check_at(watch, 16, 23, 20);
+    EXPECT_EQ(toasts(), 1u);
+    // The adhan itself still comes, as its own toast.
+    check_at(watch, 16, 32, 50);
+    ASSERT_EQ(toasts(), 2u);
+    EXPECT_EQ(root.children().back().children().at(0).cget("-text"), "🕌 حان الآن موعد أذان العصر");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The prayer page: today's six times for the chosen city and method, the
 // date line and a countdown to the next prayer, once a second.
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +17,11 @@ namespace tools_daily2 {
 namespace {
 
 constexpr std::string_view AUTOSTART_TEXT = "  نبهني عند كل أذان (شغّال في الخلفية مع الويندوز)";
+
+constexpr std::string_view REMIND_TEXT = "فكّرني قبل كل أذان بـ";
+// The Hijri adjustment's choices, from MIN_HIJRI_ADJUST up.
+constexpr std::array<std::string_view, 3> ADJUST_CHOICES = {"ناقص يوم", "زي ما هو", "زيادة يوم"};
+static_assert(ADJUST_CHOICES.size() == prayer::MAX_HIJRI_ADJUST - prayer::MIN_HIJRI_ADJUST + 1);
 
 constexpr std::string_view CELL_BG = "#f1f5f9";
 constexpr std::string_view NEXT_BG = "#dcfce7";
@@ -48,9 +57,34 @@ std::string chosen_key(const tk::Widget& box, const Table& table, const std::str
     return i ? std::string(table[*i].key) : keep;
 }
 
+// The spin box's minutes, bounded; the default for anything but a number.
+int minutes_from(const std::string& text) {
+    int v = 0;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (err == std::errc::result_out_of_range)
+        return text.starts_with('-') ? prayer::MIN_REMIND_MINUTES : prayer::MAX_REMIND_MINUTES;
+    if (err != std::errc() || end != text.data() + text.size())
+        return prayer::DEFAULT_REMIND_MINUTES;
+    return std::clamp(v, prayer::MIN_REMIND_MINUTES, prayer::MAX_REMIND_MINUTES);
+}
+
 }  // namespace
 
 PrayerTimes::Page::Page(const tk::Widget& p) : frame(p) {}
+
+prayer::Selection PrayerTimes::Page::selection() const {
+    return {city, method, hijri_adjust, remind, remind_minutes};
+}
+
+void PrayerTimes::Page::settings_changed() {
+    if (auto i = helpers::chosen_index(adjust_box, ADJUST_CHOICES.size()))
+        hijri_adjust = prayer::MIN_HIJRI_ADJUST + static_cast<int>(*i);
+    remind = remind_on.get() == "1";
+    remind_minutes = minutes_from(remind_minutes_shown.get());
+    // The box shows what is saved.
+    remind_minutes_shown.set(std::to_string(remind_minutes));
+    save_and_show();
+}
 
 void PrayerTimes::Page::selection_changed() {
     city = chosen_key(city_box, EGYPT_CITIES, city);
@@ -60,7 +94,7 @@ void PrayerTimes::Page::selection_changed() {
 
 void PrayerTimes::Page::save_and_show() {
     try {
-        helpers::save_json(CFG_FILE, prayer::cfg_json({city, method}));
+        helpers::save_json(CFG_FILE, prayer::cfg_json(selection()));
     } catch (const std::system_error&) {
         // The page shows what is chosen either way; only a background copy
         // keeps the older choice until a later save gets through.
@@ -77,6 +111,7 @@ void PrayerTimes::Page::show() {
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i].time.configure({{"-text", prayer::time_text(times[i].at)}});
     date_label.configure({{"-text", prayer::date_line(shown_date)}});
+    hijri_label.configure({{"-text", prayer::hijri_line(shown_date, hijri_adjust)}});
 }
 
 void PrayerTimes::Page::highlight(std::string_view key) {
@@ -114,6 +149,9 @@ void PrayerTimes::build(const tk::Widget& p) {
     auto sel = prayer::page_selection(loaded.value);
     pg.city = sel.city;
     pg.method = sel.method;
+    pg.hijri_adjust = sel.hijri_adjust;
+    pg.remind = sel.remind;
+    pg.remind_minutes = sel.remind_minutes;
 
     auto r = helpers::row(p);
     tk::make(r, "ttk::label", {{"-text", "المدينة:"}}).pack({{"-side", "right"}});
@@ -121,9 +159,21 @@ void PrayerTimes::build(const tk::Widget& p) {
     tk::make(r, "ttk::label", {{"-text", "طريقة الحساب:"}}).pack({{"-side", "right"}});
     pg.method_box = combo(r, pg.method_shown, 28, METHODS, pg.method);
 
+    // The date row, from the right: the Hijri date, the civil date, and the
+    // Hijri date's adjustment.
+    auto dates = tk::make(p, "ttk::frame");
+    dates.pack({{"-fill", "x"}, {"-pady", 4}});
+    pg.hijri_label = tk::make(dates, "ttk::label",
+                              {{"-font", "{Segoe UI Semibold} 11"}, {"-foreground", "#6b7280"}});
+    pg.hijri_label.pack({{"-side", "right"}});
     pg.date_label =
-        tk::make(p, "ttk::label", {{"-font", "{Segoe UI} 11"}, {"-foreground", "#6b7280"}});
-    pg.date_label.pack({{"-anchor", "e"}, {"-pady", 4}});
+        tk::make(dates, "ttk::label", {{"-font", "{Segoe UI} 11"}, {"-foreground", "#6b7280"}});
+    pg.date_label.pack({{"-side", "right"}, {"-padx", 12}});
+    tk::make(dates, "ttk::label", {{"-text", "تعديل الهجري:"}, {"-foreground", "#6b7280"}})
+        .pack({{"-side", "right"}, {"-padx", 12}});
+    pg.adjust_box = helpers::drop_down(
+        dates, std::span<const std::string_view>(ADJUST_CHOICES), 10,
+        static_cast<std::size_t>(pg.hijri_adjust - prayer::MIN_HIJRI_ADJUST));
     pg.countdown = tk::make(p, "ttk::label",
                             {{"-font", "{Segoe UI Semibold} 18"}, {"-foreground", "#16a34a"}});
     pg.countdown.pack({{"-anchor", "e"}, {"-pady", 6}});
@@ -152,14 +202,41 @@ void PrayerTimes::build(const tk::Widget& p) {
     }
     pg.highlighted = "";
 
+    std::weak_ptr<Page> weak = page_;
+    auto settings = [weak] {
+        if (auto pp = weak.lock()) pp->settings_changed();
+    };
+    // The reminder is given by the background copy, so it sits by its box.
+    auto reminder = helpers::row(p);
+    pg.remind_on.set(pg.remind ? "1" : "0");
+    pg.remind_minutes_shown.set(std::to_string(pg.remind_minutes));
+    pg.remind_box = tk::make(reminder, "ttk::checkbutton",
+                             {{"-variable", pg.remind_on.name()},
+                              {"-onvalue", "1"},
+                              {"-offvalue", "0"},
+                              {"-command", tk::command(reminder, settings)}});
+    pg.remind_box.pack({{"-side", "right"}});
+    tk::make(reminder, "ttk::label", {{"-text", REMIND_TEXT}}).pack({{"-side", "right"}});
+    pg.remind_spin = tk::make(reminder, "ttk::spinbox",
+                              {{"-from", prayer::MIN_REMIND_MINUTES},
+                               {"-to", prayer::MAX_REMIND_MINUTES},
+                               {"-increment", 5},
+                               {"-width", 4},
+                               {"-state", "readonly"},
+                               {"-textvariable", pg.remind_minutes_shown.name()},
+                               {"-command", tk::command(reminder, settings)}});
+    pg.remind_spin.pack({{"-side", "right"}, {"-padx", 6}});
+    tk::make(reminder, "ttk::label", {{"-text", "دقيقة"}}).pack({{"-side", "right"}});
+
     pg.autostart = helpers::autostart_box(p, product_id, AUTOSTART_TEXT);
 
-    std::weak_ptr<Page> weak = page_;
     auto changed = [weak](const std::vector<std::string>&) {
         if (auto pp = weak.lock()) pp->selection_changed();
     };
     tk::bind(pg.city_box.path(), "<<ComboboxSelected>>", {}, pg.city_box, changed);
     tk::bind(pg.method_box.path(), "<<ComboboxSelected>>", {}, pg.method_box, changed);
+    tk::bind(pg.adjust_box.path(), "<<ComboboxSelected>>", {}, pg.adjust_box,
+             [settings](const std::vector<std::string>&) { settings(); });
 
     // A damaged settings file may still hold the user's city: the page
     // shows the defaults but writes nothing over it until the user picks

@@ -1,6 +1,8 @@
 #include "tools/tools_daily2/prayer_times_logic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 
@@ -222,6 +224,21 @@ std::string countdown_text(const Target& target, LocalTime now) {
            two(left / 60 % 60) + ":" + two(left % 60);
 }
 
+namespace {
+
+// The whole number at `key`, moved into [lo, hi]; `fallback` when the
+// member is missing or not a whole number.
+int bounded_int(const nlohmann::ordered_json& cfg, const char* key, int lo, int hi, int fallback) {
+    const auto it = cfg.find(key);
+    if (it == cfg.end() || !it->is_number_integer()) return fallback;
+    // Beyond the signed range only as an unsigned number: too large.
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
+        return hi;
+    return static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), lo, hi));
+}
+
+}  // namespace
+
 std::optional<Selection> stored_selection(const nlohmann::ordered_json& cfg) {
     if (!cfg.is_object()) return std::nullopt;
     auto city = cfg.find("city");
@@ -230,6 +247,11 @@ std::optional<Selection> stored_selection(const nlohmann::ordered_json& cfg) {
         return std::nullopt;
     Selection s{city->get<std::string>(), method->get<std::string>()};
     if (!find_city(s.city) || !find_method(s.method)) return std::nullopt;
+    s.hijri_adjust = bounded_int(cfg, "hijri_adjust", MIN_HIJRI_ADJUST, MAX_HIJRI_ADJUST, 0);
+    const auto remind = cfg.find("remind");
+    s.remind = remind != cfg.end() && remind->is_boolean() && remind->get<bool>();
+    s.remind_minutes = bounded_int(cfg, "remind_minutes", MIN_REMIND_MINUTES, MAX_REMIND_MINUTES,
+                                   DEFAULT_REMIND_MINUTES);
     return s;
 }
 
@@ -242,15 +264,26 @@ nlohmann::ordered_json cfg_json(const Selection& s) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["city"] = s.city;
     j["method"] = s.method;
+    j["hijri_adjust"] = s.hijri_adjust;
+    j["remind"] = s.remind;
+    j["remind_minutes"] = s.remind_minutes;
     return j;
 }
 
+namespace {
+
+std::string iso_date(Date d) {
+    char iso[24];
+    std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()),
+                  unsigned(d.day()));
+    return iso;
+}
+
+}  // namespace
+
 std::vector<std::string_view> check_alerts(const DayTimes& day, LocalTime now, Given& given) {
     std::vector<std::string_view> due;
-    const Date today = date_of(now);
-    char iso[16];
-    std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", int(today.year()), unsigned(today.month()),
-                  unsigned(today.day()));
+    const std::string iso = iso_date(date_of(now));
     for (const auto& p : day) {
         if (p.key == SUNRISE || !p.at) continue;
         const auto late = now - *p.at;
@@ -260,6 +293,31 @@ std::vector<std::string_view> check_alerts(const DayTimes& day, LocalTime now, G
     const auto clock = now - floor<days>(now);
     if (duration_cast<minutes>(clock) == minutes(5)) given.clear();
     return due;
+}
+
+std::vector<Reminder> check_reminders(std::span<const DayTimes> day_times, LocalTime now,
+                                      minutes before, Given& given) {
+    // ISO dates sort as text: what is older than yesterday cannot be due.
+    const std::string yesterday = iso_date(date_of(now - days(1)));
+    std::erase_if(given, [&](const auto& entry) { return entry.first < yesterday; });
+    std::vector<Reminder> due;
+    for (const DayTimes& day : day_times) {
+        for (const auto& p : day) {
+            if (p.key == SUNRISE || !p.at || *p.at <= now) continue;
+            const auto late = now - (*p.at - before);
+            if (late < microseconds(0) || late >= ALERT_WINDOW) continue;
+            if (given.emplace(iso_date(date_of(*p.at)), std::string(p.key)).second)
+                due.push_back({p.key, *p.at});
+        }
+    }
+    return due;
+}
+
+std::string reminder_text(std::string_view key, int minutes) {
+    // Arabic counts 3 to 10 with the plural and 11 on with the singular.
+    const std::string_view unit = minutes >= 3 && minutes <= 10 ? "دقايق" : "دقيقة";
+    return "فاضل " + std::to_string(minutes) + " " + std::string(unit) + " على " +
+           std::string(key);
 }
 
 }  // namespace prayer

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,11 +109,25 @@ std::optional<Target> tomorrow_fajr(const DayTimes& today);
 // "باقي على العصر:  03:32:34": whole seconds left, hours past 23 allowed.
 std::string countdown_text(const Target& target, LocalTime now);
 
+// The Hijri date may be moved a day either way, since the month's start
+// seen locally can differ from the Umm al-Qura table.
+inline constexpr int MIN_HIJRI_ADJUST = -1;
+inline constexpr int MAX_HIJRI_ADJUST = 1;
+// Minutes of the reminder before each adhan.
+inline constexpr int MIN_REMIND_MINUTES = 5;
+inline constexpr int MAX_REMIND_MINUTES = 30;
+inline constexpr int DEFAULT_REMIND_MINUTES = 10;
+
 // The page's selections from the settings file: both names when they are
-// table keys, else the defaults for both.
+// table keys, else the defaults for both. The other members are read
+// apart, each bounded, each its default when missing or not a number (a
+// flag for `remind`).
 struct Selection {
     std::string city;
     std::string method;
+    int hijri_adjust = 0;  // days, MIN_HIJRI_ADJUST..MAX_HIJRI_ADJUST
+    bool remind = false;   // remind before each adhan (background copy)
+    int remind_minutes = DEFAULT_REMIND_MINUTES;
     bool operator==(const Selection&) const = default;
 };
 Selection page_selection(const nlohmann::ordered_json& cfg);
@@ -130,6 +145,53 @@ using Given = std::set<std::pair<std::string, std::string>>;
 std::vector<std::string_view> check_alerts(const DayTimes& day, LocalTime now, Given& given);
 
 inline constexpr std::chrono::seconds ALERT_WINDOW{60};
+
+// ---- the Hijri date (prayer_times_hijri.cpp) ----
+
+struct HijriDate {
+    int year = 0;
+    unsigned month = 0;  // 1 = Muharram
+    unsigned day = 0;
+    bool operator==(const HijriDate&) const = default;
+};
+// The Umm al-Qura date of the civil day `d` moved `adjust` days. Nothing
+// when the calendar cannot be made.
+std::optional<HijriDate> hijri_of(Date d, int adjust = 0);
+
+// Our own names, so that no locale data is needed: Muharram first,
+// Sunday first.
+extern const std::array<std::string_view, 12> HIJRI_MONTHS;
+extern const std::array<std::string_view, 7> WEEKDAYS_AR;
+
+// "الخميس 8 رجب 1448 هـ": the weekday of `d` itself (the adjustment moves
+// only the Hijri date) and the Hijri date, with the same digits as the
+// times on the page; only the weekday when there is no Hijri date.
+std::string hijri_line(Date d, int adjust);
+
+// ---- reminders before the adhan (background copy) ----
+
+struct Reminder {
+    std::string_view key;
+    LocalTime at;  // the prayer's own time
+    bool operator==(const Reminder&) const = default;
+};
+// One check at `now` over `day_times` (today's times, then tomorrow's, so that
+// a prayer just after midnight is reminded of the evening before): the
+// prayers, Sunrise never, whose reminder time `before` ahead of them came
+// within the last ALERT_WINDOW and which have not come yet. Each goes into
+// `given` under the prayer's own date, so that it is reminded once
+// whatever the settings do meanwhile; entries older than yesterday are
+// dropped. A copy started after a reminder time gives none for that prayer.
+std::vector<Reminder> check_reminders(std::span<const DayTimes> day_times, LocalTime now,
+                                      std::chrono::minutes before, Given& given);
+// "فاضل 10 دقايق على العصر" (11 and more: "دقيقة").
+std::string reminder_text(std::string_view key, int minutes);
+
+// The background copy's memory of what it said.
+struct Watch {
+    Given alerted;
+    Given reminded;
+};
 
 }  // namespace prayer
 }  // namespace tools_daily2

@@ -32,9 +32,10 @@ void set_prayer_clock(ClockSource source);
 DayTimes times_at(std::string_view city, std::string_view method, const ClockReading& now);
 
 // One check of the background copy on `root`: alerts for the prayers now
-// due and not yet in `given`. Returns the milliseconds until the next
-// check (longer after settings it cannot compute).
-int background_check(const tk::Widget& root, prayer::Given& given);
+// due and not yet in `watch`, and the reminders before them when the
+// settings ask for them. Returns the milliseconds until the next check
+// (longer after settings it cannot compute).
+int background_check(const tk::Widget& root, prayer::Watch& watch);
 
 inline constexpr int CHECK_MS = 30000;
 inline constexpr int RETRY_MS = 60000;
@@ -59,6 +60,15 @@ struct PrayerTimes::Page {
     tk::Widget city_box;
     tk::Widget method_box;
     tk::Widget date_label;
+    tk::Widget hijri_label;
+    tk::Widget adjust_box;  // the Hijri date's adjustment, -1 to +1 day
+    tk::Var remind_on;      // "1": remind before each adhan
+    tk::Widget remind_box;
+    tk::Var remind_minutes_shown;
+    tk::Widget remind_spin;
+    int hijri_adjust = 0;
+    bool remind = false;
+    int remind_minutes = prayer::DEFAULT_REMIND_MINUTES;
     tk::Widget countdown;
     std::array<Cell, 6> cells;  // in PRAYERS order, Fajr at the left
     std::shared_ptr<tk::Var> autostart;
@@ -70,6 +80,10 @@ struct PrayerTimes::Page {
     // ---- operations (UI thread) ----
     // Takes the keys from the drop-downs' indexes, then saves and shows.
     void selection_changed();
+    // Takes the Hijri adjustment and the reminder from their widgets
+    // (bounded), then saves and shows.
+    void settings_changed();
+    prayer::Selection selection() const;
     void save_and_show();
     void show();
     void tick();
