@@ -1,7 +1,6 @@
 // The user's idle time from the X server's screen-saver extension
 // (MIT-SCREEN-SAVER), whose counter every key press and pointer move
 // resets, and the full-screen check from the window manager's hints.
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -41,19 +40,21 @@ struct XFreeer {
     void operator()(void* p) const { XFree(p); }
 };
 
-// The 32-bit items of `w`'s property `name` of type `type` (atoms, windows).
-std::vector<unsigned long> property(Display* d, Window w, Atom name, Atom type) {
+// The 32-bit items of `w`'s property `name` (atoms, windows). Any type
+// is taken: the hints are read, not checked, and some tools set them as
+// plain numbers.
+std::vector<unsigned long> property(Display* d, Window w, Atom name) {
     Atom got_type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     // 64 items: the longest of the lists read here (window states) is far
     // shorter in practice.
-    if (XGetWindowProperty(d, w, name, 0, 64, False, type, &got_type, &format, &count, &after,
-                           &data) != Success)
+    if (XGetWindowProperty(d, w, name, 0, 64, False, AnyPropertyType, &got_type, &format, &count,
+                           &after, &data) != Success)
         return {};
     std::unique_ptr<unsigned char, XFreeer> hold(data);
-    if (!data || got_type != type || format != 32) return {};
+    if (!data || got_type == None || format != 32) return {};
     // Xlib hands 32-bit items to the client as longs.
     const auto* items = reinterpret_cast<const unsigned long*>(data);
     return std::vector<unsigned long>(items, items + count);
@@ -75,7 +76,7 @@ const Atoms& atoms(Display* d) {
 }
 
 bool marked_fullscreen(Display* d, Window w, const Atoms& a) {
-    for (unsigned long s : property(d, w, a.state, XA_ATOM))
+    for (unsigned long s : property(d, w, a.state))
         if (s == a.fullscreen) return true;
     return false;
 }
@@ -124,7 +125,7 @@ bool system_foreground_is_fullscreen() {
     bool full = false;
     // A window can go between two of these requests: its errors are caught.
     x11::guarded(d, [&](Display* dd) {
-        auto active = property(dd, DefaultRootWindow(dd), a.active, XA_WINDOW);
+        auto active = property(dd, DefaultRootWindow(dd), a.active);
         if (!active.empty()) {
             // A window manager runs: its word on the active window counts.
             full = active[0] != None && marked_fullscreen(dd, active[0], a);

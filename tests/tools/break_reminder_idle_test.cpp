@@ -91,9 +91,9 @@ TEST_F(BreakReminderIdle, AScreenSizedWindowHoldsRemindersUntilItCloses) {
     EXPECT_TRUE(platform::foreground_is_fullscreen());
     const auto before = toplevels();
     // Idle or not, in front of a full-screen window the user is watching.
-    auto acts = tools_daily2::background_check(tk::Widget::root(), last, 10 * 3600);
+    // The copy started at 09:00:00; the eye reminder is due at 09:20:00.
+    auto acts = tools_daily2::background_check(tk::Widget::root(), last, 9 * 3600 + 20 * 60);
     EXPECT_EQ(acts[0], breaks::Act::HeldScreen);
-    EXPECT_EQ(acts[1], breaks::Act::HeldScreen);
     EXPECT_EQ(toplevels(), before);
 
     // A smaller window in front of it: the user looks at that one.
@@ -107,10 +107,10 @@ TEST_F(BreakReminderIdle, AScreenSizedWindowHoldsRemindersUntilItCloses) {
     tk::call({"update"});
     EXPECT_FALSE(platform::foreground_is_fullscreen());
     press_a_key();
-    acts = tools_daily2::background_check(tk::Widget::root(), last, 10 * 3600 + 60);
+    const auto windows = toplevels();
+    acts = tools_daily2::background_check(tk::Widget::root(), last, 9 * 3600 + 21 * 60);
     EXPECT_EQ(acts[0], breaks::Act::Show);
-    EXPECT_EQ(acts[1], breaks::Act::Show);
-    EXPECT_EQ(toplevels(), before + 2);
+    EXPECT_EQ(toplevels(), windows + 1);
 }
 
 // With a window manager, its mark on the active window is what counts,

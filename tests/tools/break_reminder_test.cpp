@@ -226,11 +226,20 @@ TEST_F(BreakReminderCheck, NoToastWhileAwayThenBothOnReturn) {
 
 TEST_F(BreakReminderCheck, FullScreenHoldsUntilItCloses) {
     fullscreen = true;
-    check_at(10, 0);
+    check_at(9, 20);
+    check_at(9, 30);
     EXPECT_EQ(titles(), Titles{});
     fullscreen = false;
-    check_at(10, 5);
-    EXPECT_EQ(titles(), (Titles{EYE_TITLE, WATER_TITLE}));
+    check_at(9, 35);
+    EXPECT_EQ(titles(), Titles{EYE_TITLE});
+}
+
+TEST_F(BreakReminderCheck, FullScreenHoldsOneIntervalAtMost) {
+    fullscreen = true;
+    check_at(9, 39);
+    EXPECT_EQ(titles(), Titles{});
+    check_at(9, 40);
+    EXPECT_EQ(titles(), Titles{EYE_TITLE});
 }
 
 TEST_F(BreakReminderCheck, WithoutAnIdleSourceTheClockAloneCounts) {
