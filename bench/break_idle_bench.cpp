@@ -9,6 +9,8 @@
 //                  settings file read, the two questions, the decision.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "platform/idle.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2/break_reminder_logic.h"
@@ -18,21 +20,25 @@ namespace {
 
 namespace breaks = tools_daily2::breaks;
 
-// Time per check over the check period, in percent: a rate counter of
-// period / 100 per iteration, inverted, is time per iteration / (period / 100).
-benchmark::Counter core_pct() {
-    return benchmark::Counter(breaks::CHECK_MS / 1000.0 / 100.0,
-                              benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+// The share of one core, in percent, that `seconds` spent on `checks`
+// checks take at one check every CHECK_MS. Wall time, so the waits for
+// the X server count too: an upper bound of the process's own CPU time.
+double core_pct(double seconds, benchmark::IterationCount checks) {
+    return 100.0 * seconds / static_cast<double>(checks) / (breaks::CHECK_MS / 1000.0);
+}
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void IdleQuestions(benchmark::State& state) {
     if (!platform::user_idle_time()) state.SkipWithError("no idle time on this display");
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(platform::user_idle_time());
         benchmark::DoNotOptimize(platform::foreground_is_fullscreen());
     }
-    state.counters["core_pct"] = core_pct();
+    state.counters["core_pct"] = core_pct(since(t0), state.iterations());
 }
 BENCHMARK(IdleQuestions)->Unit(benchmark::kMicrosecond);
 
@@ -42,8 +48,9 @@ void WholeCheck(benchmark::State& state) {
     // Just started, so nothing is due and no toast pops: the check itself.
     const double now = 1e9;
     auto last = breaks::started_at(now);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(tools_daily2::background_check(root, last, now));
-    state.counters["core_pct"] = core_pct();
+    state.counters["core_pct"] = core_pct(since(t0), state.iterations());
 }
 BENCHMARK(WholeCheck)->Unit(benchmark::kMicrosecond);
 
