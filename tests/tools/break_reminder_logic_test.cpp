@@ -60,11 +60,111 @@ TEST(BreakReminderLogic, SettingsMembersAreLookedUpOneByOne) {
     for (const auto& c : cases) EXPECT_EQ(settings_from(c.file), c.want) << c.name;
 }
 
-TEST(BreakReminderLogic, SavedFileHoldsSixMembersInOrder) {
-    auto j = settings_json({5, 60, 240}, {true, false, true});
+TEST(BreakReminderLogic, SavedFileHoldsEightMembersInOrder) {
+    auto j = settings_json({5, 60, 240}, {true, false, true}, {false, true});
     EXPECT_EQ(j.dump(),
-              R"({"eye":5,"water":60,"move":240,"eye_on":true,"water_on":false,"move_on":true})");
+              R"({"eye":5,"water":60,"move":240,"eye_on":true,"water_on":false,"move_on":true,)"
+              R"("idle_on":false,"fullscreen_on":true})");
+    EXPECT_EQ(watch_from(j), (Watch{false, true}));
 }
+
+TEST(BreakReminderLogic, WatchChoicesAreOnUnlessSavedOff) {
+    struct Case {
+        const char* name;
+        Json file;
+        Watch want;
+    };
+    const std::vector<Case> cases = {
+        {"a file from before the choices", {{"eye", 20}, {"eye_on", true}}, {true, true}},
+        {"no file", Json::object(), {true, true}},
+        {"not an object", Json::array(), {true, true}},
+        {"both off", {{"idle_on", false}, {"fullscreen_on", false}}, {false, false}},
+        {"one off", {{"fullscreen_on", false}}, {true, false}},
+        {"other types count as missing", {{"idle_on", 0}, {"fullscreen_on", "no"}}, {true, true}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(watch_from(c.file), c.want) << c.name;
+}
+
+// One check at 10:00:00 of a copy started at 09:00:00 whose eye reminder
+// last popped at 09:40:00 and water and move never: water (60 minutes) is
+// just due, eye (20) is just due, move (90) is not.
+TEST(BreakReminderLogic, OneCheckWithIdleTimeAndFullScreen) {
+    const double NOW = at(10, 0);
+    const Settings defaults = settings_from(Json::object());
+    const Settings eye_off = settings_from({{"eye_on", false}});
+    using A = Act;
+    struct Case {
+        const char* name;
+        Settings s;
+        Watch w;
+        Seen seen;
+        std::array<Act, COUNT> want;
+    };
+    const std::vector<Case> cases = {
+        {"no idle source: as by the clock", defaults, {}, {}, {A::Show, A::Show, A::Wait}},
+        {"idle source off: as by the clock",
+         defaults,
+         {false, true},
+         {600, false},
+         {A::Show, A::Show, A::Wait}},
+        {"at the keyboard", defaults, {}, {0, false}, {A::Show, A::Show, A::Wait}},
+        {"idle under a check period is still at the keyboard",
+         defaults,
+         {},
+         {19.9, false},
+         {A::Show, A::Show, A::Wait}},
+        {"idle exactly the eye break rests the eyes, holds water due",
+         defaults,
+         {},
+         {20, false},
+         {A::Rested, A::HeldAway, A::Wait}},
+        {"idle shorter than the water break holds it", defaults, {}, {59, false},
+         {A::Rested, A::HeldAway, A::Wait}},
+        {"idle exactly the water break counts as drinking", defaults, {}, {60, false},
+         {A::Rested, A::Rested, A::Wait}},
+        {"idle the move break counts for all, due or not", defaults, {}, {120, false},
+         {A::Rested, A::Rested, A::Rested}},
+        {"a reminder turned off is left alone", eye_off, {}, {600, false},
+         {A::Wait, A::Rested, A::Rested}},
+        {"full-screen holds what is due", defaults, {}, {0, true},
+         {A::HeldScreen, A::HeldScreen, A::Wait}},
+        {"idle in front of a full-screen window is watching, not resting",
+         defaults,
+         {},
+         {600, true},
+         {A::HeldScreen, A::HeldScreen, A::Wait}},
+        {"full-screen off: idle counts again", defaults, {true, false}, {600, true},
+         {A::Rested, A::Rested, A::Rested}},
+        {"full-screen off, at the keyboard", defaults, {true, false}, {0, true},
+         {A::Show, A::Show, A::Wait}},
+    };
+    for (const auto& c : cases) {
+        LastPopped last{at(9, 40), NINE, NINE};
+        EXPECT_EQ(decide(c.s, c.w, c.seen, last, NOW), c.want) << c.name;
+        for (std::size_t i = 0; i < COUNT; ++i) {
+            const bool marked = c.want[i] == Act::Show || c.want[i] == Act::Rested;
+            const double before = i == EYE ? at(9, 40) : NINE;
+            EXPECT_EQ(last[i], marked ? NOW : before) << c.name << " reminder " << i;
+        }
+    }
+}
+
+TEST(BreakReminderLogic, FullScreenHoldsForOneIntervalAtMost) {
+    const Settings s = settings_from(Json::object());
+    struct Case {
+        double now;
+        Act want;
+    };
+    // Eye last popped at 09:00:00, due 09:20:00; held until 09:40:00.
+    for (const auto& c : std::vector<Case>{{at(9, 20), Act::HeldScreen},
+                                           {at(9, 39, 59), Act::HeldScreen},
+                                           {at(9, 40), Act::Show},
+                                           {at(11, 0), Act::Show}}) {
+        LastPopped last = started_at(NINE);
+        EXPECT_EQ(decide(s, {}, {std::nullopt, true}, last, c.now)[EYE], c.want) << c.now;
+    }
+}
+
 
 TEST(BreakReminderLogic, TypedMinutes) {
     struct Case {
@@ -79,6 +179,12 @@ TEST(BreakReminderLogic, TypedMinutes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(minutes_from_text(c.typed, c.def), c.want) << "[" << c.typed << "]";
+}
+
+// With the defaults, the toasts from 09:00:00 until 10:31:00.
+std::vector<std::pair<double, std::size_t>> defaults_until_1031() {
+    return {{at(9, 20), EYE},  {at(9, 40), EYE},   {at(10, 0), EYE},
+            {at(10, 0), WATER}, {at(10, 20), EYE}, {at(10, 30), MOVE}};
 }
 
 // A day of checks every 20 seconds from 09:00:00 with a changing settings
@@ -106,12 +212,7 @@ TEST(BreakReminderLogic, ADayOfChecks) {
     const std::vector<Case> cases = {
         {"defaults: first toasts at 09:20, 10:00, 10:30; nothing at start",
          {{NINE, at(10, 31), Json::object()}},
-         {{at(9, 20), EYE},
-          {at(9, 40), EYE},
-          {at(10, 0), EYE},
-          {at(10, 0), WATER},
-          {at(10, 20), EYE},
-          {at(10, 30), MOVE}}},
+         defaults_until_1031()},
         {"5 saved for eye 7 minutes after its last toast pops at the next check",
          {{NINE, at(9, 27), {{"water_on", false}, {"move_on", false}}},
           {at(9, 27), at(9, 33), {{"eye", 5}, {"water_on", false}, {"move_on", false}}}},
@@ -129,6 +230,97 @@ TEST(BreakReminderLogic, ADayOfChecks) {
          {{at(9, 20, 7), EYE}, {at(9, 40, 7), EYE}}},
     };
     for (const auto& c : cases) EXPECT_EQ(simulate(c.steps), c.want) << c.name;
+}
+
+// The same day with the user's presence: away (no input) over some
+// periods, a full-screen window in front over others.
+struct Period {
+    double from, to;
+};
+struct Presence {
+    std::vector<Period> away;
+    std::vector<Period> screen;
+    bool idle_source = true;
+};
+
+Seen seen_at(const Presence& p, double t) {
+    Seen seen;
+    if (p.idle_source) {
+        seen.idle_seconds = 0.0;
+        for (const auto& a : p.away)
+            if (a.from <= t && t < a.to) seen.idle_seconds = t - a.from;
+    }
+    for (const auto& sc : p.screen)
+        if (sc.from <= t && t < sc.to) seen.fullscreen = true;
+    return seen;
+}
+
+std::vector<std::pair<double, std::size_t>> simulate(const Json& file, double until,
+                                                     const Presence& p) {
+    std::vector<std::pair<double, std::size_t>> shown;
+    LastPopped last = started_at(NINE);
+    for (double t = NINE; t < until; t += CHECK_MS / 1000.0) {
+        auto acts = decide(settings_from(file), watch_from(file), seen_at(p, t), last, t);
+        for (std::size_t i = 0; i < COUNT; ++i)
+            if (acts[i] == Act::Show) shown.emplace_back(t, i);
+    }
+    return shown;
+}
+
+TEST(BreakReminderLogic, ADayWithAwayTimeAndFullScreen) {
+    const Json eye_only = {{"water_on", false}, {"move_on", false}};
+    const Json water_only = {{"eye_on", false}, {"move_on", false}};
+    struct Case {
+        const char* name;
+        Json file;
+        double until;
+        Presence presence;
+        std::vector<std::pair<double, std::size_t>> want;
+    };
+    const std::vector<Case> cases = {
+        {"no idle source and no full-screen: the clock alone",
+         Json::object(),
+         at(10, 31),
+         {{}, {}, false},
+         defaults_until_1031()},
+        {"a twenty-minute walk counts as every break; the timers run from the return",
+         Json::object(),
+         at(11, 39),
+         {{{at(9, 50), at(10, 10)}}, {}, true},
+         {{at(9, 20), EYE},
+          {at(9, 40), EYE},
+          {at(10, 29, 40), EYE},
+          {at(10, 49, 40), EYE},
+          {at(11, 9, 40), EYE},
+          {at(11, 9, 40), WATER},
+          {at(11, 29, 40), EYE}}},
+        {"the same walk with the idle choice off: as the clock says",
+         {{"idle_on", false}},
+         at(10, 31),
+         {{{at(9, 50), at(10, 10)}}, {}, true},
+         defaults_until_1031()},
+        {"water due while away under a minute: held, shown on the return",
+         water_only,
+         at(10, 2),
+         {{{at(9, 59, 30), at(10, 0, 25)}}, {}, true},
+         {{at(10, 0, 40), WATER}}},
+        {"full-screen from 09:15 to 09:30 holds the eye reminder until it closes",
+         eye_only,
+         at(9, 51),
+         {{{at(9, 15), at(9, 30)}}, {{at(9, 15), at(9, 30)}}},
+         {{at(9, 30), EYE}, {at(9, 50), EYE}}},
+        {"full-screen all morning: held one interval, then shown",
+         eye_only,
+         at(10, 21),
+         {{}, {{NINE, at(12, 0)}}, true},
+         {{at(9, 40), EYE}, {at(10, 20), EYE}}},
+        {"full-screen choice off: shown on time",
+         {{"water_on", false}, {"move_on", false}, {"fullscreen_on", false}},
+         at(9, 41),
+         {{}, {{NINE, at(12, 0)}}, true},
+         {{at(9, 20), EYE}, {at(9, 40), EYE}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(simulate(c.file, c.until, c.presence), c.want) << c.name;
 }
 
 }  // namespace

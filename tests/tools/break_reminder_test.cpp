@@ -5,16 +5,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "blocks/helpers/data_store.h"
+#include "platform/idle.h"
 #include "platform/process.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/break_reminder_logic.h"
+#include "tools/tools_daily2/break_reminder_page.h"
 
 using tools_daily2::BreakReminder;
 namespace breaks = tools_daily2::breaks;
@@ -51,7 +54,8 @@ class BreakReminderPage : public ::testing::Test {
         all_of(frame, "ttk::checkbutton", checks);
         all_of(frame, "ttk::button", buttons);
         ASSERT_EQ(spins.size(), 3u);
-        ASSERT_EQ(checks.size(), 4u);  // three reminders, then the autostart box
+        // Three reminders, idle time, full-screen, then the autostart box.
+        ASSERT_EQ(checks.size(), 6u);
     }
     std::string shown(size_t i) { return spins[i].call({"get"}).str(); }
     bool ticked(size_t i) { return checks[i].call({"instate", "selected"}).str() == "1"; }
@@ -76,7 +80,7 @@ TEST_F(BreakReminderPage, ShowsDefaultsWithoutAFile) {
     EXPECT_EQ(shown(0), "20");
     EXPECT_EQ(shown(1), "60");
     EXPECT_EQ(shown(2), "90");
-    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(ticked(i));
+    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(ticked(i)) << i;
     EXPECT_EQ(status(), "");
     // Nothing is written until the user saves.
     EXPECT_FALSE(std::filesystem::exists(env.data_dir() / "breaks.json"));
@@ -91,6 +95,23 @@ TEST_F(BreakReminderPage, ShowsSavedMembersAndDefaultsForTheRest) {
     EXPECT_TRUE(ticked(0));
     EXPECT_TRUE(ticked(1));
     EXPECT_FALSE(ticked(2));
+    // A file from before the idle and full-screen choices: both on.
+    EXPECT_TRUE(ticked(3));
+    EXPECT_TRUE(ticked(4));
+}
+
+TEST_F(BreakReminderPage, SavesTheIdleAndFullScreenChoices) {
+    helpers::save_json("breaks.json", {{"idle_on", false}, {"fullscreen_on", true}});
+    build();
+    EXPECT_FALSE(ticked(3));
+    EXPECT_TRUE(ticked(4));
+    checks[3].call({"invoke"});
+    checks[4].call({"invoke"});
+    save_button().call({"invoke"});
+    auto saved = helpers::load_json("breaks.json", nullptr);
+    EXPECT_EQ(saved["idle_on"], true);
+    EXPECT_EQ(saved["fullscreen_on"], false);
+    EXPECT_EQ(status(), breaks::SAVED);
 }
 
 TEST_F(BreakReminderPage, SavesTypedValuesInOrder) {
@@ -104,7 +125,8 @@ TEST_F(BreakReminderPage, SavesTypedValuesInOrder) {
     save.call({"invoke"});
     EXPECT_EQ(testing_support::read_bytes(env.data_dir() / "breaks.json"),
               "{\r\n \"eye\": 120,\r\n \"water\": 7,\r\n \"move\": 90,\r\n \"eye_on\": true,\r\n"
-              " \"water_on\": false,\r\n \"move_on\": true\r\n}");
+              " \"water_on\": false,\r\n \"move_on\": true,\r\n \"idle_on\": true,\r\n"
+              " \"fullscreen_on\": true\r\n}");
     EXPECT_EQ(status(), breaks::SAVED);
 
     // Outside the spin box's range, typed values are held to it.
@@ -136,6 +158,110 @@ TEST_F(BreakReminderPage, ADamagedFileShowsDefaultsAndIsSetAsideOnlyAtSave) {
     auto aside = testing_support::set_aside_files(env.data_dir(), "breaks");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(testing_support::read_bytes(aside[0]), cut);
+}
+
+// One check of the background copy on this process's Tk, with the user's
+// idle time and the full-screen window from a fake source. The copy
+// started at 09:00:00; at 10:00:00 eye and water are due.
+class BreakReminderCheck : public ::testing::Test {
+  protected:
+    testing_support::ScratchEnv env;
+    std::optional<std::chrono::milliseconds> idle;
+    bool fullscreen = false;
+    int asked_idle = 0, asked_screen = 0;
+    breaks::LastPopped last = breaks::started_at(9 * 3600);
+    std::vector<tk::Widget> before;
+
+    void SetUp() override {
+        testing_support::start_tk();
+        platform::set_idle_source({[this] {
+                                       ++asked_idle;
+                                       return idle;
+                                   },
+                                   [this] {
+                                       ++asked_screen;
+                                       return fullscreen;
+                                   }});
+        before = toasts();
+    }
+    void TearDown() override { platform::set_idle_source({}); }
+    static std::vector<tk::Widget> toasts() {
+        std::vector<tk::Widget> out;
+        for (const auto& w : tk::Widget::root().children())
+            if (w.type() == "toplevel") out.push_back(w);
+        return out;
+    }
+    // The titles of the toasts the checks so far have popped.
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        auto now = toasts();
+        for (std::size_t i = before.size(); i < now.size(); ++i)
+            out.push_back(now[i].children().at(0).cget("-text"));
+        return out;
+    }
+    std::array<breaks::Act, breaks::COUNT> check_at(int h, int m) {
+        return tools_daily2::background_check(tk::Widget::root(), last, h * 3600 + m * 60);
+    }
+};
+
+using Titles = std::vector<std::string>;
+const std::string EYE_TITLE(breaks::REMINDERS[0].title), WATER_TITLE(breaks::REMINDERS[1].title);
+
+TEST_F(BreakReminderCheck, NoToastWhileAwayThenBothOnReturn) {
+    using namespace std::chrono_literals;
+    idle = 30s;  // long enough for the eyes, short for water
+    auto acts = check_at(10, 0);
+    EXPECT_EQ(acts[0], breaks::Act::Rested);
+    EXPECT_EQ(acts[1], breaks::Act::HeldAway);
+    EXPECT_EQ(titles(), Titles{});
+    idle = 0s;
+    check_at(10, 1);
+    EXPECT_EQ(titles(), Titles{WATER_TITLE});
+    // The eye timer ran from the rest at 10:00: nothing more until 10:20.
+    check_at(10, 19);
+    EXPECT_EQ(titles(), Titles{WATER_TITLE});
+    check_at(10, 20);
+    EXPECT_EQ(titles(), (Titles{WATER_TITLE, EYE_TITLE}));
+}
+
+TEST_F(BreakReminderCheck, FullScreenHoldsUntilItCloses) {
+    fullscreen = true;
+    check_at(9, 20);
+    check_at(9, 30);
+    EXPECT_EQ(titles(), Titles{});
+    fullscreen = false;
+    check_at(9, 35);
+    EXPECT_EQ(titles(), Titles{EYE_TITLE});
+}
+
+TEST_F(BreakReminderCheck, FullScreenHoldsOneIntervalAtMost) {
+    fullscreen = true;
+    check_at(9, 39);
+    EXPECT_EQ(titles(), Titles{});
+    check_at(9, 40);
+    EXPECT_EQ(titles(), Titles{EYE_TITLE});
+}
+
+TEST_F(BreakReminderCheck, WithoutAnIdleSourceTheClockAloneCounts) {
+    idle.reset();
+    check_at(10, 0);
+    EXPECT_EQ(titles(), (Titles{EYE_TITLE, WATER_TITLE}));
+}
+
+TEST_F(BreakReminderCheck, ChoicesTurnedOffAreNotAskedAbout) {
+    using namespace std::chrono_literals;
+    helpers::save_json("breaks.json", {{"idle_on", false}, {"fullscreen_on", false}});
+    idle = 3600s;
+    fullscreen = true;
+    check_at(10, 0);
+    EXPECT_EQ(titles(), (Titles{EYE_TITLE, WATER_TITLE}));
+    EXPECT_EQ(asked_idle, 0);
+    EXPECT_EQ(asked_screen, 0);
+    // Both on (as a file without them reads): asked once per check.
+    helpers::save_json("breaks.json", nlohmann::ordered_json::object());
+    check_at(10, 1);
+    EXPECT_EQ(asked_idle, 1);
+    EXPECT_EQ(asked_screen, 1);
 }
 
 TEST(BreakReminderProcess, OneBackgroundCopyRuns) {

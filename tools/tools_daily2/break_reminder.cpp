@@ -1,5 +1,4 @@
 // The break reminder page and its background copy.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -23,11 +22,10 @@ constexpr std::string_view DAMAGED =
     "⚠ ملف الإعدادات بايظ، فالظاهر هو الإعدادات الأصلية. مش هكتب حاجة لحد ما تدوس «احفظ»، "
     "وساعتها هحفظ الملف القديم على جنب.";
 
-Settings read_settings(text::FileState* state = nullptr) {
-    auto loaded = helpers::load_data(FILE_NAME, nlohmann::ordered_json::object());
-    if (state) *state = loaded.state;
-    return settings_from(loaded.value);
-}
+// The two choices about the user's presence, below the reminders.
+constexpr std::string_view IDLE_LABEL = "  لو سبت الكمبيوتر مدة الراحة تتحسب راحة، ومفيش تذكير وانت بعيد";
+constexpr std::string_view FULLSCREEN_LABEL =
+    "  أجّل التذكير وانت بتتفرج على حاجة بشاشة كاملة (فيديو أو عرض)";
 
 // Minutes as the spin box shows them: whole numbers without a fraction.
 std::string minutes_text(double m) {
@@ -37,23 +35,13 @@ std::string minutes_text(double m) {
     return buf;
 }
 
-double seconds_now() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-void check(const tk::Widget& root, LastPopped& last) {
-    for (std::size_t i : due(read_settings(), last, seconds_now())) {
-        const Reminder& r = REMINDERS[i];
-        helpers::toast(root, r.title, r.message, TOAST_SECONDS, TOAST_COLOR);
-    }
-}
-
 }  // namespace
 
 struct BreakReminder::Page {
     std::array<std::unique_ptr<tk::Var>, COUNT> on;
     std::array<std::unique_ptr<tk::Var>, COUNT> minutes;
+    std::unique_ptr<tk::Var> idle;
+    std::unique_ptr<tk::Var> fullscreen;
     tk::Widget status;
 
     void save() {
@@ -66,7 +54,8 @@ struct BreakReminder::Page {
             minutes[i]->set(std::to_string(m[i]));
         }
         try {
-            helpers::save_json(FILE_NAME, settings_json(m, o));
+            helpers::save_json(FILE_NAME,
+                               settings_json(m, o, {idle->get() == "1", fullscreen->get() == "1"}));
         } catch (const std::exception&) {
             status.configure({{"-text", NOT_SAVED}, {"-foreground", "#dc2626"}});
             return;
@@ -82,8 +71,9 @@ void BreakReminder::build(const tk::Widget& p) {
     page_ = std::make_shared<Page>();
     Page& pg = *page_;
     std::weak_ptr<Page> weak = page_;
-    text::FileState state{};
-    const Settings s = read_settings(&state);
+    const auto loaded = helpers::load_data(FILE_NAME, nlohmann::ordered_json::object());
+    const Settings s = settings_from(loaded.value);
+    const Watch watch = watch_from(loaded.value);
     helpers::header(p, name, description);
     for (std::size_t i = 0; i < COUNT; ++i) {
         pg.on[i] = std::make_unique<tk::Var>(s[i].on ? "1" : "0");
@@ -101,6 +91,16 @@ void BreakReminder::build(const tk::Widget& p) {
             .pack({{"-side", "right"}, {"-padx", 6}});
         tk::make(r, "ttk::label", {{"-text", "دقيقة"}}).pack({{"-side", "right"}});
     }
+    pg.idle = std::make_unique<tk::Var>(watch.idle ? "1" : "0");
+    pg.fullscreen = std::make_unique<tk::Var>(watch.fullscreen ? "1" : "0");
+    for (const auto& [var, label] : {std::pair{pg.idle.get(), IDLE_LABEL},
+                                     std::pair{pg.fullscreen.get(), FULLSCREEN_LABEL}})
+        tk::make(p, "ttk::checkbutton",
+                 {{"-text", label},
+                  {"-variable", var->name()},
+                  {"-onvalue", "1"},
+                  {"-offvalue", "0"}})
+            .pack({{"-anchor", "e"}, {"-pady", 2}});
     tk::make(p, "ttk::button",
              {{"-text", "احفظ"},
               {"-style", "Accent.TButton"},
@@ -111,24 +111,17 @@ void BreakReminder::build(const tk::Widget& p) {
         .pack({{"-anchor", "e"}, {"-pady", 8}});
     helpers::autostart_box(p, product_id, AUTOSTART);
     pg.status = helpers::status_line(p);
-    if (state == text::FileState::Damaged)
+    if (loaded.state == text::FileState::Damaged)
         pg.status.configure({{"-text", DAMAGED}, {"-foreground", "#b45309"}});
     // The variables go with the page's widgets, not whenever the tool does.
     tk::on_destroy(p, [weak] {
         if (auto page = weak.lock()) {
             for (auto& v : page->on) v.reset();
             for (auto& v : page->minutes) v.reset();
+            page->idle.reset();
+            page->fullscreen.reset();
         }
     });
-}
-
-void BreakReminder::background() {
-    if (!helpers::single_instance("breaks")) return;
-    auto root = helpers::background_root();
-    LastPopped last = started_at(seconds_now());
-    tk::Repeat checks(
-        root, CHECK_MS, [root, &last] { check(root, last); }, 0);
-    tk::mainloop();
 }
 
 }  // namespace tools_daily2
