@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "blocks/background.h"
+#include "blocks/background_tray.h"
 #include "blocks/data_store.h"
 #include "blocks/helpers.h"
 #include "tools/tools_daily2.h"
@@ -16,6 +17,8 @@ using namespace breaks;
 
 namespace {
 
+// The name of the background copy's one-per-user lock.
+constexpr std::string_view JOB = "breaks";
 constexpr std::string_view AUTOSTART = "  شغّل التذكيرات في الخلفية مع فتح الويندوز";
 constexpr std::string_view NOT_SAVED =
     "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
@@ -42,8 +45,11 @@ double seconds_now() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-void check(const tk::Widget& root, LastPopped& last) {
+// While paused the timers still run, so the reminders that fall due then
+// are skipped rather than all shown at once when the pause ends.
+void check(const tk::Widget& root, LastPopped& last, bool paused) {
     for (std::size_t i : due(read_settings(), last, seconds_now())) {
+        if (paused) continue;
         const Reminder& r = REMINDERS[i];
         helpers::toast(root, r.title, r.message, TOAST_SECONDS, TOAST_COLOR);
     }
@@ -110,6 +116,7 @@ void BreakReminder::build(const tk::Widget& p) {
                                        })}})
         .pack({{"-anchor", "e"}, {"-pady", 8}});
     helpers::autostart_box(p, product_id, AUTOSTART);
+    helpers::background_state(p, JOB);
     pg.status = helpers::status_line(p);
     if (state == text::FileState::Damaged)
         pg.status.configure({{"-text", DAMAGED}, {"-foreground", "#b45309"}});
@@ -123,11 +130,12 @@ void BreakReminder::build(const tk::Widget& p) {
 }
 
 void BreakReminder::background() {
-    if (!helpers::single_instance("breaks")) return;
+    if (!helpers::single_instance(JOB)) return;
     auto root = helpers::background_root();
+    helpers::BackgroundTray tray(root, product_id, name);
     LastPopped last = started_at(seconds_now());
     tk::Repeat checks(
-        root, CHECK_MS, [root, &last] { check(root, last); }, 0);
+        root, CHECK_MS, [root, &last, &tray] { check(root, last, tray.paused()); }, 0);
     tk::mainloop();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blocks/background.h"
+#include "blocks/background_tray.h"
 #include "blocks/data_store.h"
 #include "blocks/helpers.h"
 #include "tools/tools_daily2/prayer_times_page.h"
@@ -153,6 +154,7 @@ void PrayerTimes::build(const tk::Widget& p) {
     pg.highlighted = "";
 
     pg.autostart = helpers::autostart_box(p, product_id, AUTOSTART_TEXT);
+    helpers::background_state(p, BACKGROUND_JOB);
 
     std::weak_ptr<Page> weak = page_;
     auto changed = [weak](const std::vector<std::string>&) {
