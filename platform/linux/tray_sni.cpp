@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -196,8 +197,8 @@ struct TrayIcon::Impl {
     void send(DBusMessage* msg) {
         if (msg) dbus().dbus_connection_send(bus.get(), msg, nullptr);
     }
-    void call_bus(const char* member, const std::string& arg, bool want_reply,
-                  std::uint32_t* serial = nullptr);
+    void call_bus(const char* member, const std::string& arg,
+                  std::optional<std::uint32_t> flags = std::nullopt);
     void offer();
     DBusHandlerResult on_message(DBusMessage* msg);
     bool item_method(DBusMessage* msg, const char* member, Message& reply);
@@ -220,16 +221,17 @@ DBusHandlerResult filter(DBusConnection*, DBusMessage* msg, void* data) {
 
 }  // namespace
 
-void TrayIcon::Impl::call_bus(const char* member, const std::string& arg, bool want_reply,
-                              std::uint32_t* serial) {
+// A call to the bus itself whose answer is not waited for: the name and
+// the match cannot fail for want of anything we could do about it.
+void TrayIcon::Impl::call_bus(const char* member, const std::string& arg,
+                              std::optional<std::uint32_t> flags) {
     Message msg(dbus().dbus_message_new_method_call(BUS, "/org/freedesktop/DBus", BUS, member));
     if (!msg) return;
     Writer w(msg.get());
     w.str(arg);
-    if (!want_reply) dbus().dbus_message_set_no_reply(msg.get(), TRUE);
-    dbus_uint32_t s = 0;
-    dbus().dbus_connection_send(bus.get(), msg.get(), &s);
-    if (serial) *serial = s;
+    if (flags) w.u32(*flags);
+    dbus().dbus_message_set_no_reply(msg.get(), TRUE);
+    send(msg.get());
 }
 
 // Offers the icon to the watcher; its answer is not waited for, as the
@@ -251,13 +253,13 @@ void TrayIcon::Impl::start() {
     bus_name = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
     if (!d.dbus_connection_add_filter(bus.get(), filter, this, nullptr))
         throw std::runtime_error("out of memory");
-    // Hosts also accept the unique name, so the well-known one is not
-    // waited for; a panel that starts later is seen by its name's owner.
-    call_bus("RequestName", bus_name, false);
+    // The bus handles our messages in order, so the name is ours before a
+    // watcher hears of it; a panel that starts later shows up as the new
+    // owner of the watcher's name.
+    call_bus("RequestName", bus_name, DBUS_NAME_FLAG_DO_NOT_QUEUE);
     call_bus("AddMatch",
              std::string("type='signal',sender='") + BUS +
-                 "',member='NameOwnerChanged',arg0='" + WATCHER + "'",
-             false);
+                 "',member='NameOwnerChanged',arg0='" + WATCHER + "'");
     {
         Message msg(d.dbus_message_new_method_call(BUS, "/org/freedesktop/DBus", BUS,
                                                    "NameHasOwner"));
@@ -544,6 +546,9 @@ bool TrayIcon::Impl::props_method(DBusMessage* msg, const char* member, Message&
             if (name == "Version") {
                 Writer v(out.it(), DBUS_TYPE_VARIANT, "u");
                 v.u32(3);
+            } else if (name == "IconThemePath") {
+                Writer v(out.it(), DBUS_TYPE_VARIANT, "as");
+                Writer none(v.it(), DBUS_TYPE_ARRAY, "s");
             } else {
                 Writer v(out.it(), DBUS_TYPE_VARIANT, "s");
                 v.str(name == "TextDirection" ? "rtl" : "normal");

@@ -340,6 +340,19 @@ TEST_F(PrayerCheck, AlertsOnceAtDhuhrWithTheCityInTheToast) {
     EXPECT_EQ(toasts(), 1u);
 }
 
+// A prayer that comes while the tray's pause holds the alerts counts as
+// given: nothing sounds then, nor once the pause ends.
+TEST_F(PrayerCheck, APausedCopyLetsThePrayerPassWithoutAnAlert) {
+    prayer::Given given;
+    const auto root = tk::Widget::root();
+    set_clock(cairo(JUNE, 12, 58, 40));
+    EXPECT_EQ(background_check(root, given, true), CHECK_MS);
+    EXPECT_EQ(toasts(), 0u);
+    set_clock(cairo(JUNE, 12, 59, 10));
+    background_check(root, given, false);
+    EXPECT_EQ(toasts(), 0u);
+}
+
 TEST_F(PrayerCheck, AnUnknownCityGivesNoAlertAndARetryAfterAMinute) {
     std::filesystem::create_directories(env.data_dir());
     testing_support::write_bytes(env.data_dir() / CFG_FILE,
