@@ -17,6 +17,7 @@
 #include "tests/support/scratch_env.h"
 #include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 extern char** environ;
 
@@ -69,6 +70,13 @@ class BackgroundProcess : public ::testing::Test {
             if (l.word == word) out.push_back(l);
         return out;
     }
+    // The copies' first words, "running" or "busy", in order.
+    std::vector<LogLine> starts() const {
+        std::vector<LogLine> out;
+        for (const auto& l : log())
+            if (l.word == "running" || l.word == "busy") out.push_back(l);
+        return out;
+    }
     bool wait_for(const std::function<bool()>& done, int ms = 10000) const {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -115,7 +123,7 @@ TEST_F(BackgroundProcess, PoliteSignalsEndTheCopyCleanly) {
 TEST_F(BackgroundProcess, TwoCopiesOfOneJobStartedTogetherRunOnce) {
     pid_t a = start({BGTOOL, "--background", "BgProbe"});
     pid_t b = start({BGTOOL, "--background", "BgProbe"});
-    ASSERT_TRUE(wait_for([&] { return log().size() == 2; })) << read_bytes(log_path);
+    ASSERT_TRUE(wait_for([&] { return starts().size() == 2; })) << read_bytes(log_path);
     auto running = with_word("running");
     auto busy = with_word("busy");
     ASSERT_EQ(running.size(), 1u);
@@ -131,12 +139,12 @@ TEST_F(BackgroundProcess, TwoCopiesOfOneJobStartedTogetherRunOnce) {
     ::kill(winner, SIGKILL);
     EXPECT_EQ(exit_status(winner), 128 + SIGKILL);
     pid_t c = start({BGTOOL, "--background", "BgProbe"});
-    ASSERT_TRUE(wait_for([&] { return log().size() == 3; }));
-    EXPECT_EQ(log().back().word, "running");
-    EXPECT_EQ(log().back().pid, c);
+    ASSERT_TRUE(wait_for([&] { return starts().size() == 3; }));
+    EXPECT_EQ(starts().back().word, "running");
+    EXPECT_EQ(starts().back().pid, c);
     // And while it runs, a later copy finds the job taken again.
     EXPECT_EQ(run({BGTOOL, "--background", "BgProbe"}), 0);
-    EXPECT_EQ(log().back().word, "busy");
+    EXPECT_EQ(starts().back().word, "busy");
 }
 
 // The sign-in entry, read and started by a real desktop-entry launcher,
@@ -209,7 +217,9 @@ TEST_F(BackgroundProcess, TickingTheBoxSaysTheCopyStarted) {
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("toast ", 0) == 0) toasts.push_back(line.substr(6, line.find('\t') - 6));
-    EXPECT_EQ(toasts, (std::vector<std::string>(2, std::string(helpers::STARTED_TITLE))));
+    // The toast's label holds the title as X11 gets it: shaped and reordered.
+    testing_support::start_tk();
+    EXPECT_EQ(toasts, (std::vector<std::string>(2, tk::display(helpers::STARTED_TITLE))));
 }
 
 std::string item_name(pid_t pid) {
@@ -329,7 +339,9 @@ TEST_F(BackgroundProcess, ThePageShowsTheRunningCopyAndStopsIt) {
     EXPECT_EQ(button.cget("-state"), "disabled");
 
     pid_t pid = start({BGTOOL, "--background", "BgProbe"});
-    ASSERT_TRUE(wait_for([&] { return !with_word("running").empty(); })) << read_bytes(log_path);
+    // Its loop runs (an end asked for while it starts ends it as well, but
+    // before the loop that logs its end).
+    ASSERT_TRUE(wait_for([&] { return !with_word("active").empty(); })) << read_bytes(log_path);
     ASSERT_TRUE(testing_support::pump_until([&] { return shows(helpers::STATE_RUNNING); },
                                             3 * helpers::STATE_CHECK_MS + 5000));
     EXPECT_EQ(button.cget("-state"), "normal");
