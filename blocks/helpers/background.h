@@ -45,8 +45,13 @@ void start_background_now(std::string_view tool);
 
 inline constexpr std::string_view AUTOSTART_TEXT =
     "  شغّلها في الخلفية مع فتح الويندوز (حتى لو البرنامج مقفول)";
+inline constexpr std::string_view STARTED_TITLE = "▶ اشتغلت في الخلفية";
+inline constexpr std::string_view STARTED_MESSAGE =
+    "هتفضل شغّالة لحد ما تقفلها من هنا أو من أيقونتها جنب الساعة.";
+inline constexpr int STARTED_SECONDS = 4;
 // A check button (packed east, pady 4) showing and switching the tool's
-// sign-in entry; ticking it also starts the background copy at once.
+// sign-in entry; ticking it also starts the background copy at once and
+// says so in a short toast.
 // Returns its variable ("1" or "0").
 std::shared_ptr<tk::Var> autostart_box(const tk::Widget& parent, std::string_view tool,
                                        std::string_view text = AUTOSTART_TEXT);

@@ -19,7 +19,11 @@ std::shared_ptr<tk::Var> autostart_box(const tk::Widget& parent, std::string_vie
         bool on = var->get() == "1";
         try {
             set_autostart(id, on);
-            if (on) start_background_now(id);
+            if (on) {
+                start_background_now(id);
+                // Nothing else on screen would say that it now runs.
+                toast(tk::Widget::root(), STARTED_TITLE, STARTED_MESSAGE, STARTED_SECONDS);
+            }
         } catch (const std::exception& e) {
             // The check mark stays as the user set it; the user learns why
             // the switch did not take.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,10 +24,29 @@ std::filesystem::path lock_dir(const std::filesystem::path& fallback_dir) {
     return fallback_dir;
 }
 
+std::filesystem::path lock_path(std::string_view name, const std::filesystem::path& fallback_dir) {
+    return lock_dir(fallback_dir) / (std::string(name) + ".lock");
+}
+
+// The process holding the lock, or 0. The holder also has a record lock
+// on the file because that one, unlike flock, can be looked at without
+// being taken, and tells who holds it.
+pid_t holder(std::string_view name, const std::filesystem::path& fallback_dir) {
+    int fd = ::open(lock_path(name, fallback_dir).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const int r = ::fcntl(fd, F_GETLK, &fl);
+    ::close(fd);
+    if (r != 0 || fl.l_type == F_UNLCK) return 0;
+    return fl.l_pid;
+}
+
 }  // namespace
 
 bool hold_instance_lock(std::string_view name, const std::filesystem::path& fallback_dir) {
-    auto path = lock_dir(fallback_dir) / (std::string(name) + ".lock");
+    auto path = lock_path(name, fallback_dir);
     // Close-on-exec: a child inheriting the descriptor would hold the lock
     // on after this process ended.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -39,8 +59,23 @@ bool hold_instance_lock(std::string_view name, const std::filesystem::path& fall
         ::close(fd);
         return err != EWOULDBLOCK;
     }
-    // The descriptor stays open on purpose until the process ends.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLK, &fl);
+    // The descriptor stays open on purpose until the process ends (and is
+    // the only one of this file this process opens: closing any other would
+    // drop the record lock).
     return true;
+}
+
+bool instance_lock_held(std::string_view name, const std::filesystem::path& fallback_dir) {
+    return holder(name, fallback_dir) > 0;
+}
+
+bool end_instance(std::string_view name, const std::filesystem::path& fallback_dir) {
+    const pid_t pid = holder(name, fallback_dir);
+    return pid > 0 && ::kill(pid, SIGTERM) == 0;
 }
 
 }  // namespace platform

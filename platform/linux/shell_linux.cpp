@@ -1,4 +1,3 @@
-#include <dbus/dbus.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/linux/lazy_lib.h"
+#include "platform/linux/dbus_lib.h"
 #include "platform/linux/spawn_linux.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -21,56 +20,6 @@ namespace platform {
 
 namespace {
 
-// libdbus (and the systemd and crypto libraries it brings) is opened the
-// first time a folder is shown, not at every program start.
-// clang-format off
-#define DBUS_FUNCTIONS(F) \
-    F(dbus_threads_init_default) \
-    F(dbus_error_init) \
-    F(dbus_error_free) \
-    F(dbus_bus_get_private) \
-    F(dbus_connection_set_exit_on_disconnect) \
-    F(dbus_connection_send_with_reply_and_block) \
-    F(dbus_connection_close) \
-    F(dbus_connection_unref) \
-    F(dbus_message_new_method_call) \
-    F(dbus_message_unref) \
-    F(dbus_message_iter_init_append) \
-    F(dbus_message_iter_open_container) \
-    F(dbus_message_iter_append_basic) \
-    F(dbus_message_iter_close_container)
-// clang-format on
-QRN_LAZY_TABLE(Dbus, DBUS_FUNCTIONS);
-
-// std::runtime_error (the way file_manager_show fails) when libdbus cannot be loaded.
-const Dbus& dbus() {
-    static lazy_lib::Lazy<Dbus> lib("libdbus-1.so.3");
-    try {
-        return lib.get();
-    } catch (const lazy_lib::LoadError& e) {
-        throw std::runtime_error(e.what());
-    }
-}
-
-struct DbusError {
-    DBusError e;
-    DbusError() { dbus().dbus_error_init(&e); }
-    ~DbusError() { dbus().dbus_error_free(&e); }
-    DbusError(const DbusError&) = delete;
-    DbusError& operator=(const DbusError&) = delete;
-    std::string text() const { return e.message ? e.message : "D-Bus error"; }
-};
-
-struct ConnectionCloser {
-    void operator()(DBusConnection* c) const {
-        dbus().dbus_connection_close(c);
-        dbus().dbus_connection_unref(c);
-    }
-};
-struct MessageUnref {
-    void operator()(DBusMessage* m) const { dbus().dbus_message_unref(m); }
-};
-
 // A file manager that is running answers at once; one that D-Bus has to
 // start first may take a few seconds.
 constexpr int SHOW_ITEMS_TIMEOUT_MS = 5000;
@@ -78,17 +27,12 @@ constexpr int SHOW_ITEMS_TIMEOUT_MS = 5000;
 }  // namespace
 
 void file_manager_show(const std::vector<std::string>& uris) {
+    using namespace dbus_lib;
     const Dbus& d = dbus();
-    d.dbus_threads_init_default();
-    DbusError err;
-    // A private connection: nothing is shared with other users of the bus
-    // in this process, and it is closed when we are done.
-    std::unique_ptr<DBusConnection, ConnectionCloser> bus(
-        d.dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
-    if (!bus) throw std::runtime_error(err.text());
-    d.dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
+    Connection bus = session_bus();
+    Error err;
 
-    std::unique_ptr<DBusMessage, MessageUnref> msg(d.dbus_message_new_method_call(
+    Message msg(d.dbus_message_new_method_call(
         "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems"));
     if (!msg) throw std::runtime_error("out of memory");
@@ -103,7 +47,7 @@ void file_manager_show(const std::vector<std::string>& uris) {
     const char* startup_id = "";
     d.dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup_id);
 
-    std::unique_ptr<DBusMessage, MessageUnref> reply(d.dbus_connection_send_with_reply_and_block(
+    Message reply(d.dbus_connection_send_with_reply_and_block(
         bus.get(), msg.get(), SHOW_ITEMS_TIMEOUT_MS, &err.e));
     if (!reply) throw std::runtime_error(err.text());
 }

@@ -10,8 +10,14 @@
 #include <sstream>
 #include <thread>
 
+#include "blocks/helpers/app_files.h"
+#include "blocks/helpers/background.h"
+#include "blocks/helpers/background_tray.h"
+#include "tests/support/fake_tray.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tied_spawn.h"
+#include "tests/support/tk_env.h"
+#include "tk/display.h"
 
 extern char** environ;
 
@@ -37,7 +43,7 @@ class BackgroundProcess : public ::testing::Test {
     void SetUp() override { ::setenv("QRN_BGPROBE_LOG", log_path.c_str(), 1); }
     void TearDown() override {
         for (const auto& l : log())
-            if (l.word == "running") ::kill(l.pid, SIGKILL);
+            if (l.word == "running" || l.word == "page") ::kill(l.pid, SIGKILL);
         for (pid_t p : started) {
             ::kill(p, SIGKILL);
             ::waitpid(p, nullptr, 0);
@@ -62,6 +68,13 @@ class BackgroundProcess : public ::testing::Test {
         std::vector<LogLine> out;
         for (const auto& l : log())
             if (l.word == word) out.push_back(l);
+        return out;
+    }
+    // The copies' first words, "running" or "busy", in order.
+    std::vector<LogLine> starts() const {
+        std::vector<LogLine> out;
+        for (const auto& l : log())
+            if (l.word == "running" || l.word == "busy") out.push_back(l);
         return out;
     }
     bool wait_for(const std::function<bool()>& done, int ms = 10000) const {
@@ -110,7 +123,7 @@ TEST_F(BackgroundProcess, PoliteSignalsEndTheCopyCleanly) {
 TEST_F(BackgroundProcess, TwoCopiesOfOneJobStartedTogetherRunOnce) {
     pid_t a = start({BGTOOL, "--background", "BgProbe"});
     pid_t b = start({BGTOOL, "--background", "BgProbe"});
-    ASSERT_TRUE(wait_for([&] { return log().size() == 2; })) << read_bytes(log_path);
+    ASSERT_TRUE(wait_for([&] { return starts().size() == 2; })) << read_bytes(log_path);
     auto running = with_word("running");
     auto busy = with_word("busy");
     ASSERT_EQ(running.size(), 1u);
@@ -126,12 +139,12 @@ TEST_F(BackgroundProcess, TwoCopiesOfOneJobStartedTogetherRunOnce) {
     ::kill(winner, SIGKILL);
     EXPECT_EQ(exit_status(winner), 128 + SIGKILL);
     pid_t c = start({BGTOOL, "--background", "BgProbe"});
-    ASSERT_TRUE(wait_for([&] { return log().size() == 3; }));
-    EXPECT_EQ(log().back().word, "running");
-    EXPECT_EQ(log().back().pid, c);
+    ASSERT_TRUE(wait_for([&] { return starts().size() == 3; }));
+    EXPECT_EQ(starts().back().word, "running");
+    EXPECT_EQ(starts().back().pid, c);
     // And while it runs, a later copy finds the job taken again.
     EXPECT_EQ(run({BGTOOL, "--background", "BgProbe"}), 0);
-    EXPECT_EQ(log().back().word, "busy");
+    EXPECT_EQ(starts().back().word, "busy");
 }
 
 // The sign-in entry, read and started by a real desktop-entry launcher,
@@ -193,6 +206,157 @@ TEST_F(BackgroundProcess, TheCheckBoxSwitchesTheEntryAndStartsOneCopy) {
     EXPECT_EQ(box_values(), (std::vector<std::string>{"0", "1", "0", "1", "1", "1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(with_word("running").size() + with_word("busy").size(), 2u);
+}
+
+// The toast that says the copy started comes with each tick, not with
+// the untick.
+TEST_F(BackgroundProcess, TickingTheBoxSaysTheCopyStarted) {
+    ASSERT_EQ(run({BGTOOL, "--box", "on", "off", "on"}), 0);
+    std::vector<std::string> toasts;
+    std::istringstream in(read_bytes(log_path));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("toast ", 0) == 0) toasts.push_back(line.substr(6, line.find('\t') - 6));
+    // The toast's label holds the title as X11 gets it: shaped and reordered.
+    testing_support::start_tk();
+    EXPECT_EQ(toasts, (std::vector<std::string>(2, tk::display(helpers::STARTED_TITLE))));
+}
+
+std::string item_name(pid_t pid) {
+    return "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-1";
+}
+
+std::vector<std::string> labels(const nlohmann::json& layout) {
+    std::vector<std::string> v;
+    for (const auto& l : layout.value("labels", nlohmann::json::array())) v.push_back(l);
+    return v;
+}
+
+// The copy's icon as a panel sees it: registered with the watcher, its
+// tooltip and menu in Arabic, and each menu item doing what it says.
+TEST_F(BackgroundProcess, TheTrayMenuStepsTheRealCopy) {
+    testing_support::FakeTray tray;
+    ASSERT_TRUE(tray.ready());
+    ASSERT_EQ(run({BGTOOL, "--autostart", "on"}), 0);
+    pid_t pid = start({BGTOOL, "--background", "BgProbe"});
+    ASSERT_TRUE(wait_for([&] { return !with_word("active+tray").empty(); }))
+        << read_bytes(log_path);
+    const std::string item = item_name(pid);
+    ASSERT_EQ(tray.registered(), std::vector<std::string>{item});
+
+    auto props = tray.ask("props", item);
+    EXPECT_EQ(props.value("Id", ""), "BgProbe") << props;
+    EXPECT_EQ(props.value("Title", ""), "Probe");
+    EXPECT_EQ(props.value("Category", ""), "ApplicationStatus");
+    EXPECT_EQ(props.value("Status", ""), "Active");
+    EXPECT_EQ(props.value("Menu", ""), "/MenuBar");
+    // The panel finds the icon by name in the folder it is given.
+    const std::filesystem::path icon_dir = props.value("IconThemePath", "");
+    EXPECT_TRUE(std::filesystem::exists(icon_dir / (props.value("IconName", "") + ".png")))
+        << props;
+    const auto tip = props.value("ToolTip", nlohmann::json::array());
+    ASSERT_EQ(tip.size(), 4u) << props;
+    EXPECT_EQ(tip[2], "Probe");
+    EXPECT_EQ(tip[3], std::string(helpers::TRAY_RUNNING));
+
+    auto menu = tray.ask("layout", item);
+    EXPECT_EQ(menu.value("version", 0), 3) << menu;
+    EXPECT_EQ(labels(menu),
+              (std::vector<std::string>{"افتح Probe", "وقّف ساعة", "اقفل التشغيل في الخلفية"}));
+    const auto ids = menu.value("ids", std::vector<int>{});
+    ASSERT_EQ(ids.size(), 3u);
+
+    // Pause, then resume: the copy's alerts see it, and so do the menu
+    // and the tooltip.
+    ASSERT_EQ(tray.click(item, ids[1]), 0);
+    ASSERT_TRUE(wait_for([&] { return !with_word("paused+tray").empty(); }))
+        << read_bytes(log_path);
+    auto paused_menu = tray.ask("layout", item);
+    EXPECT_EQ(labels(paused_menu)[1], "كمّل");
+    EXPECT_GT(paused_menu.value("revision", 0), menu.value("revision", 0));
+    EXPECT_EQ(tray.ask("props", item)["ToolTip"][3], std::string(helpers::TRAY_PAUSED));
+    ASSERT_EQ(tray.click(item, ids[1]), 0);
+    ASSERT_TRUE(wait_for([&] { return with_word("active+tray").size() == 2; }))
+        << read_bytes(log_path);
+    EXPECT_EQ(labels(tray.ask("layout", item))[1], "وقّف ساعة");
+
+    // "Open" and the icon's own click each start the program with its window.
+    ASSERT_EQ(tray.click(item, ids[0]), 0);
+    ASSERT_TRUE(wait_for([&] { return with_word("page").size() == 1; }, 20000))
+        << read_bytes(log_path);
+    EXPECT_NE(with_word("page")[0].pid, pid);
+    ASSERT_EQ(tray.activate(item), 0);
+    ASSERT_TRUE(wait_for([&] { return with_word("page").size() == 2; }, 20000))
+        << read_bytes(log_path);
+
+    // "Quit" ends the copy cleanly and leaves the sign-in entry alone.
+    ASSERT_EQ(tray.click(item, ids[2]), 0);
+    EXPECT_EQ(exit_status(pid), 0);
+    EXPECT_EQ(with_word("ended").size(), 1u);
+    EXPECT_TRUE(helpers::is_autostart("BgProbe"));
+    EXPECT_FALSE(helpers::background_running("bgprobe"));
+}
+
+// Without a panel the copy runs as it always did; a panel that starts
+// later (the copy came first at sign-in) still gets the icon.
+TEST_F(BackgroundProcess, WithoutATrayTheCopyRunsAndAPanelStartedLaterShowsIt) {
+    testing_support::FakeTray tray(false);
+    pid_t pid = start({BGTOOL, "--background", "BgProbe"});
+    ASSERT_TRUE(wait_for([&] { return !with_word("active").empty(); })) << read_bytes(log_path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(with_word("active+tray").empty());
+    EXPECT_EQ(exit_status(pid, 0), -1);
+
+    tray.start_watcher();
+    ASSERT_TRUE(wait_for([&] { return !with_word("active+tray").empty(); }))
+        << read_bytes(log_path);
+    EXPECT_EQ(tray.registered(), std::vector<std::string>{item_name(pid)});
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exit_status(pid), 0);
+}
+
+// No session bus at all: no icon, and nothing else changes.
+TEST_F(BackgroundProcess, WithoutASessionBusTheCopyRunsAsBefore) {
+    testing_support::EnvVar no_bus("DBUS_SESSION_BUS_ADDRESS",
+                                   "unix:path=" + (env.dir() / "no-bus").string());
+    pid_t pid = start({BGTOOL, "--background", "BgProbe"});
+    ASSERT_TRUE(wait_for([&] { return !with_word("active").empty(); })) << read_bytes(log_path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(exit_status(pid, 0), -1);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exit_status(pid), 0);
+}
+
+// The page's line follows a real copy, and its button ends it.
+TEST_F(BackgroundProcess, ThePageShowsTheRunningCopyAndStopsIt) {
+    testing_support::start_tk();
+    auto frame = tk::make(tk::Widget::root(), "ttk::frame");
+    frame.pack();
+    tk::Widget row = helpers::background_state(frame, "bgprobe");
+    auto children = row.children();
+    ASSERT_EQ(children.size(), 2u);
+    tk::Widget label = children[0], button = children[1];
+    auto shows = [&](std::string_view text) { return label.cget("-text") == text; };
+
+    EXPECT_TRUE(testing_support::pump_until([&] { return shows(helpers::STATE_STOPPED); }));
+    EXPECT_EQ(button.cget("-state"), "disabled");
+
+    pid_t pid = start({BGTOOL, "--background", "BgProbe"});
+    // Its loop runs (an end asked for while it starts ends it as well, but
+    // before the loop that logs its end).
+    ASSERT_TRUE(wait_for([&] { return !with_word("active").empty(); })) << read_bytes(log_path);
+    ASSERT_TRUE(testing_support::pump_until([&] { return shows(helpers::STATE_RUNNING); },
+                                            3 * helpers::STATE_CHECK_MS + 5000));
+    EXPECT_EQ(button.cget("-state"), "normal");
+
+    button.call({"invoke"});
+    int status = -1;
+    ASSERT_TRUE(
+        testing_support::pump_until([&] { return (status = exit_status(pid, 0)) != -1; }, 10000));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(with_word("ended").size(), 1u);
+    EXPECT_TRUE(testing_support::pump_until([&] { return shows(helpers::STATE_STOPPED); }, 5000));
+    EXPECT_EQ(button.cget("-state"), "disabled");
 }
 
 }  // namespace

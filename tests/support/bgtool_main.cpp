@@ -2,9 +2,14 @@
 //
 //   --background BgProbe   the background copy: takes the job "bgprobe",
 //                          logs "running" or "busy", then stays up hidden
+//                          with its tray icon, logging each change of its
+//                          state ("active" or "paused", "+tray" while a
+//                          tray shows it) and "ended" when its loop ends
+//   (no arguments)         the page: logs "page"
 //   --autostart on|off     switches the sign-in entry, logs "ok" or the error
 //   --box on|off ...       builds the page's check box and clicks it until
 //                          it shows each state in turn, logging its value
+//                          and "toast <title>" for each toast it shows
 //   --run-bg-exit x        a page whose run_bg worker never ends: logs
 //                          "working" once it runs, closes the window, logs
 //                          "closed" and ends like every program's entry
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "blocks/helpers/background.h"
+#include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/run_bg.h"
 #include "host/standalone.h"
 #include "platform/system.h"
@@ -45,7 +51,11 @@ struct BgProbe {
     static constexpr std::string_view name = "Probe";
     static constexpr std::string_view category = "Tests";
 
-    void build(const tk::Widget& parent) { helpers::autostart_box(parent, product_id); }
+    void build(const tk::Widget& parent) {
+        helpers::autostart_box(parent, product_id);
+        helpers::background_state(parent, "bgprobe");
+        log("page");
+    }
 
     static void background() {
         if (!helpers::single_instance("bgprobe")) {
@@ -54,8 +64,19 @@ struct BgProbe {
         }
         auto root = helpers::background_root();
         log("running");
+        helpers::BackgroundTray tray(root, product_id, name);
+        std::string state;
+        tk::Repeat watch(
+            root, 50,
+            [&] {
+                std::string now = std::string(tray.paused() ? "paused" : "active") +
+                                  (tray.shown() ? "+tray" : "");
+                if (now != state) log(state = now);
+            },
+            0);
         helpers::toast(root, "BgProbe", "running", 1);
         tk::mainloop();
+        log("ended");
     }
 
     static bool early(const std::vector<std::string>& argv) {
@@ -74,9 +95,17 @@ struct BgProbe {
             auto var = helpers::autostart_box(tk::Widget::root(), product_id);
             log("box " + var->get());
             auto box = tk::Widget::root().children().back();
+            std::size_t toasts = 0;
             for (size_t i = 2; i < argv.size(); ++i) {
                 if (var->get() != (argv[i] == "on" ? "1" : "0")) box.call({"invoke"});
                 log("box " + var->get());
+                // A toast is a toplevel of its own; its first label is the title.
+                auto kids = tk::Widget::root().children();
+                std::vector<tk::Widget> tops;
+                for (const auto& k : kids)
+                    if (tk::call({"winfo", "class", k.path()}) == "Toplevel") tops.push_back(k);
+                for (; toasts < tops.size(); ++toasts)
+                    log("toast " + tops[toasts].children().front().cget("-text"));
             }
             return true;
         }

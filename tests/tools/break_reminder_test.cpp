@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/data_store.h"
 #include "platform/idle.h"
 #include "platform/process.h"
@@ -275,6 +276,33 @@ TEST(BreakReminderProcess, OneBackgroundCopyRuns) {
     EXPECT_EQ(::kill(first.pid(), 0), 0);
     first.kill_group();
     first.wait();
+}
+
+// The page's line follows the real background copy, and its button ends
+// that copy the polite way: it leaves with status 0.
+TEST_F(BreakReminderPage, TheRunningLineFollowsTheRealCopyAndItsButtonEndsIt) {
+    build();
+    std::vector<tk::Widget> labels;
+    all_of(frame, "ttk::label", labels);
+    tk::Widget line, stop;
+    for (const auto& l : labels)
+        if (l.cget("-text") == helpers::STATE_STOPPED) line = l;
+    for (const auto& b : buttons)
+        if (b.cget("-text") == helpers::STOP_TEXT) stop = b;
+    ASSERT_TRUE(line.valid() && stop.valid());
+    EXPECT_EQ(stop.cget("-state"), "disabled");
+
+    auto copy = platform::Child::start({PROGRAM, "--background", "BreakReminder"},
+                                       platform::ErrorSink::pipe, platform::Orphan::killed);
+    ASSERT_TRUE(
+        testing_support::pump_until([&] { return line.cget("-text") == helpers::STATE_RUNNING; },
+                                    3 * helpers::STATE_CHECK_MS + 10000));
+    EXPECT_EQ(stop.cget("-state"), "normal");
+    stop.call({"invoke"});
+    EXPECT_TRUE(testing_support::pump_until(
+        [&] { return line.cget("-text") == helpers::STATE_STOPPED; }, 15000));
+    if (HasFailure()) copy.kill_group();
+    EXPECT_EQ(copy.wait(), 0);
 }
 
 }  // namespace

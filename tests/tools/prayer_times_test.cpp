@@ -289,8 +289,12 @@ TEST_F(PrayerPage, TheHijriDateStandsBesideTheDateAndFollowsItsAdjustment) {
     EXPECT_EQ(pg.adjust_box.call({"current"}).integer(), 1);  // no adjustment
     // Right to left: the Hijri date first, on the date's line.
     pump(100);
-    auto rootx = [](const tk::Widget& w) { return std::stoi(tk::call({"winfo", "rootx", w.path()})); };
-    auto rooty = [](const tk::Widget& w) { return std::stoi(tk::call({"winfo", "rooty", w.path()})); };
+    auto rootx = [](const tk::Widget& w) {
+        return std::stoi(tk::call({"winfo", "rootx", w.path()}));
+    };
+    auto rooty = [](const tk::Widget& w) {
+        return std::stoi(tk::call({"winfo", "rooty", w.path()}));
+    };
     EXPECT_GT(rootx(pg.hijri_label), rootx(pg.date_label));
     EXPECT_EQ(rooty(pg.hijri_label), rooty(pg.date_label));
 
@@ -321,13 +325,15 @@ TEST_F(PrayerPage, TheReminderIsOffAtFirstAndItsChoicesAreSaved) {
     tk::call({"event", "generate", pg.remind_spin.path(), "<<Increment>>"});
     pump(50);
     EXPECT_EQ(saved()["remind_minutes"], 15);
-    for (int i = 0; i < 6; ++i) tk::call({"event", "generate", pg.remind_spin.path(), "<<Increment>>"});
+    for (int i = 0; i < 6; ++i)
+        tk::call({"event", "generate", pg.remind_spin.path(), "<<Increment>>"});
     pump(50);
     EXPECT_EQ(saved()["remind_minutes"], 30);  // the spin box stops at the bound
     EXPECT_EQ(pg.remind_spin.call({"get"}).str(), "30");
 
     frame.destroy();
-    helpers::save_json(CFG_FILE, cfg("الجيزة", UMM_AL_QURA, {{"remind", true}, {"remind_minutes", 2}}));
+    helpers::save_json(CFG_FILE,
+                       cfg("الجيزة", UMM_AL_QURA, {{"remind", true}, {"remind_minutes", 2}}));
     auto& again = build();
     EXPECT_EQ(again.remind_on.get(), "1");
     EXPECT_EQ(again.remind_spin.call({"get"}).str(), "5");
@@ -405,6 +411,19 @@ TEST_F(PrayerCheck, AlertsOnceAtDhuhrWithTheCityInTheToast) {
     EXPECT_EQ(toasts(), 1u);
 }
 
+// A prayer that comes while the tray's pause holds the alerts counts as
+// given: nothing sounds then, nor once the pause ends.
+TEST_F(PrayerCheck, APausedCopyLetsThePrayerPassWithoutAnAlert) {
+    prayer::Watch watch;
+    const auto root = tk::Widget::root();
+    set_clock(cairo(JUNE, 12, 58, 40));
+    EXPECT_EQ(background_check(root, watch, true), CHECK_MS);
+    EXPECT_EQ(toasts(), 0u);
+    set_clock(cairo(JUNE, 12, 59, 10));
+    background_check(root, watch, false);
+    EXPECT_EQ(toasts(), 0u);
+}
+
 TEST_F(PrayerCheck, AnUnknownCityGivesNoAlertAndARetryAfterAMinute) {
     std::filesystem::create_directories(env.data_dir());
     testing_support::write_bytes(env.data_dir() / CFG_FILE,
@@ -447,7 +466,8 @@ TEST_F(PrayerCheck, RemindsBeforeAsrWhenAskedAndOnlyOnce) {
     // The adhan itself still comes, as its own toast.
     check_at(watch, 16, 32, 50);
     ASSERT_EQ(toasts(), 2u);
-    EXPECT_EQ(root.children().back().children().at(0).cget("-text"), "🕌 حان الآن موعد أذان العصر");
+    EXPECT_EQ(root.children().back().children().at(0).cget("-text"),
+              "🕌 حان الآن موعد أذان العصر");
 }
 
 }  // namespace

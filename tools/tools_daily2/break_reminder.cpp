@@ -5,6 +5,7 @@
 
 #include "blocks/helpers.h"
 #include "blocks/helpers/background.h"
+#include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/data_store.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/break_reminder_logic.h"
@@ -23,7 +24,8 @@ constexpr std::string_view DAMAGED =
     "وساعتها هحفظ الملف القديم على جنب.";
 
 // The two choices about the user's presence, below the reminders.
-constexpr std::string_view IDLE_LABEL = "  لو سبت الكمبيوتر مدة الراحة تتحسب راحة، ومفيش تذكير وانت بعيد";
+constexpr std::string_view IDLE_LABEL =
+    "  لو سبت الكمبيوتر مدة الراحة تتحسب راحة، ومفيش تذكير وانت بعيد";
 constexpr std::string_view FULLSCREEN_LABEL =
     "  أجّل التذكير وانت بتتفرج على حاجة بشاشة كاملة (فيديو أو عرض)";
 
@@ -93,13 +95,11 @@ void BreakReminder::build(const tk::Widget& p) {
     }
     pg.idle = std::make_unique<tk::Var>(watch.idle ? "1" : "0");
     pg.fullscreen = std::make_unique<tk::Var>(watch.fullscreen ? "1" : "0");
-    for (const auto& [var, label] : {std::pair{pg.idle.get(), IDLE_LABEL},
-                                     std::pair{pg.fullscreen.get(), FULLSCREEN_LABEL}})
-        tk::make(p, "ttk::checkbutton",
-                 {{"-text", label},
-                  {"-variable", var->name()},
-                  {"-onvalue", "1"},
-                  {"-offvalue", "0"}})
+    for (const auto& [var, label] :
+         {std::pair{pg.idle.get(), IDLE_LABEL}, std::pair{pg.fullscreen.get(), FULLSCREEN_LABEL}})
+        tk::make(
+            p, "ttk::checkbutton",
+            {{"-text", label}, {"-variable", var->name()}, {"-onvalue", "1"}, {"-offvalue", "0"}})
             .pack({{"-anchor", "e"}, {"-pady", 2}});
     tk::make(p, "ttk::button",
              {{"-text", "احفظ"},
@@ -110,6 +110,7 @@ void BreakReminder::build(const tk::Widget& p) {
                                        })}})
         .pack({{"-anchor", "e"}, {"-pady", 8}});
     helpers::autostart_box(p, product_id, AUTOSTART);
+    helpers::background_state(p, JOB);
     pg.status = helpers::status_line(p);
     if (loaded.state == text::FileState::Damaged)
         pg.status.configure({{"-text", DAMAGED}, {"-foreground", "#b45309"}});

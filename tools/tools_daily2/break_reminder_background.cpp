@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "blocks/helpers/background.h"
+#include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/data_store.h"
 #include "platform/idle.h"
 #include "tools/tools_daily2.h"
@@ -20,7 +21,8 @@ double seconds_now() {
 
 }  // namespace
 
-std::array<Act, COUNT> background_check(const tk::Widget& root, LastPopped& last, double now) {
+std::array<Act, COUNT> background_check(const tk::Widget& root, LastPopped& last, double now,
+                                        bool paused) {
     const auto file = helpers::load_data(FILE_NAME, nlohmann::ordered_json::object()).value;
     const Watch watch = watch_from(file);
     Seen seen;
@@ -31,7 +33,9 @@ std::array<Act, COUNT> background_check(const tk::Widget& root, LastPopped& last
     if (watch.fullscreen) seen.fullscreen = platform::foreground_is_fullscreen();
     const auto acts = decide(settings_from(file), watch, seen, last, now);
     for (std::size_t i = 0; i < COUNT; ++i) {
-        if (acts[i] != Act::Show) continue;
+        // While paused the timers still run, so the reminders that fall
+        // due then are skipped rather than all shown when the pause ends.
+        if (acts[i] != Act::Show || paused) continue;
         const Reminder& r = REMINDERS[i];
         helpers::toast(root, r.title, r.message, TOAST_SECONDS, TOAST_COLOR);
     }
@@ -39,11 +43,13 @@ std::array<Act, COUNT> background_check(const tk::Widget& root, LastPopped& last
 }
 
 void BreakReminder::background() {
-    if (!helpers::single_instance("breaks")) return;
+    if (!helpers::single_instance(JOB)) return;
     auto root = helpers::background_root();
+    helpers::BackgroundTray tray(root, product_id, name);
     LastPopped last = started_at(seconds_now());
     tk::Repeat checks(
-        root, CHECK_MS, [root, &last] { background_check(root, last, seconds_now()); }, 0);
+        root, CHECK_MS,
+        [root, &last, &tray] { background_check(root, last, seconds_now(), tray.paused()); }, 0);
     tk::mainloop();
 }
 

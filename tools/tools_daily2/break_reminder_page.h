@@ -13,8 +13,13 @@ namespace tools_daily2 {
 // clock): reads the settings, asks the system how long the user has been
 // idle and whether a full-screen window is in front (only what the
 // settings want known), and pops a toast on `root` for each reminder
-// shown. Returns what became of each reminder.
+// shown (none while `paused`: their timers still run). Returns what became
+// of each reminder.
 std::array<breaks::Act, breaks::COUNT> background_check(const tk::Widget& root,
-                                                        breaks::LastPopped& last, double now);
+                                                        breaks::LastPopped& last, double now,
+                                                        bool paused = false);
+
+// The name of the background copy's one-per-user lock.
+inline constexpr std::string_view JOB = "breaks";
 
 }  // namespace tools_daily2

@@ -14,6 +14,7 @@
 
 #include "blocks/helpers.h"
 #include "blocks/helpers/background.h"
+#include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/run_bg.h"
 #include "blocks/helpers/shell.h"
 #include "platform/clipboard_hint.h"
@@ -28,6 +29,8 @@ using namespace clipboard;
 
 namespace {
 
+// The name of the background copy's one-per-user lock.
+constexpr std::string_view JOB = "clipboard";
 constexpr std::string_view AUTOSTART = "  سجّل الحافظة في الخلفية مع فتح الويندوز";
 constexpr std::string_view HINT = "دبل كليك على أي سطر يرجّعه للحافظة (تنسخه تاني).";
 constexpr std::string_view NOT_SAVED = "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني.";
@@ -247,6 +250,7 @@ void ClipboardHistory::build(const tk::Widget& p) {
 
     helpers::header(p, name, description);
     helpers::autostart_box(p, product_id, AUTOSTART);
+    helpers::background_state(p, JOB);
 
     auto bar = helpers::row(p);
     tk::make(bar, "ttk::button",
@@ -279,11 +283,20 @@ void ClipboardHistory::build(const tk::Widget& p) {
 }
 
 void ClipboardHistory::background() {
-    if (!helpers::single_instance("clipboard")) return;
+    if (!helpers::single_instance(JOB)) return;
     auto root = helpers::background_root();
+    helpers::BackgroundTray tray(root, product_id, name);
     std::string last_seen;
     tk::Repeat polls(
-        root, POLL_MS, [root, &last_seen] { take(clipboard_now(root), last_seen); }, 0);
+        root, POLL_MS,
+        [root, &last_seen, &tray] {
+            // What is copied during a pause is not recorded, then or after.
+            if (tray.paused())
+                last_seen = clipboard_now(root);
+            else
+                take(clipboard_now(root), last_seen);
+        },
+        0);
     tk::mainloop();
 }
 

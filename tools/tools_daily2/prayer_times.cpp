@@ -10,6 +10,7 @@
 
 #include "blocks/helpers.h"
 #include "blocks/helpers/background.h"
+#include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/data_store.h"
 #include "tools/tools_daily2/prayer_times_page.h"
 
@@ -171,9 +172,9 @@ void PrayerTimes::build(const tk::Widget& p) {
     pg.date_label.pack({{"-side", "right"}, {"-padx", 12}});
     tk::make(dates, "ttk::label", {{"-text", "تعديل الهجري:"}, {"-foreground", "#6b7280"}})
         .pack({{"-side", "right"}, {"-padx", 12}});
-    pg.adjust_box = helpers::drop_down(
-        dates, std::span<const std::string_view>(ADJUST_CHOICES), 10,
-        static_cast<std::size_t>(pg.hijri_adjust - prayer::MIN_HIJRI_ADJUST));
+    pg.adjust_box =
+        helpers::drop_down(dates, std::span<const std::string_view>(ADJUST_CHOICES), 10,
+                           static_cast<std::size_t>(pg.hijri_adjust - prayer::MIN_HIJRI_ADJUST));
     pg.countdown = tk::make(p, "ttk::label",
                             {{"-font", "{Segoe UI Semibold} 18"}, {"-foreground", "#16a34a"}});
     pg.countdown.pack({{"-anchor", "e"}, {"-pady", 6}});
@@ -229,6 +230,7 @@ void PrayerTimes::build(const tk::Widget& p) {
     tk::make(reminder, "ttk::label", {{"-text", "دقيقة"}}).pack({{"-side", "right"}});
 
     pg.autostart = helpers::autostart_box(p, product_id, AUTOSTART_TEXT);
+    helpers::background_state(p, BACKGROUND_JOB);
 
     auto changed = [weak](const std::vector<std::string>&) {
         if (auto pp = weak.lock()) pp->selection_changed();

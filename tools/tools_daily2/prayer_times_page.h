@@ -33,9 +33,13 @@ DayTimes times_at(std::string_view city, std::string_view method, const ClockRea
 
 // One check of the background copy on `root`: alerts for the prayers now
 // due and not yet in `watch`, and the reminders before them when the
-// settings ask for them. Returns the milliseconds until the next check
-// (longer after settings it cannot compute).
-int background_check(const tk::Widget& root, prayer::Watch& watch);
+// settings ask for them (counted as given but not shown while `paused`).
+// Returns the milliseconds until the next check (longer after settings it
+// cannot compute).
+int background_check(const tk::Widget& root, prayer::Watch& watch, bool paused = false);
+
+// The name of the background copy's one-per-user lock.
+inline constexpr std::string_view BACKGROUND_JOB = "prayer";
 
 inline constexpr int CHECK_MS = 30000;
 inline constexpr int RETRY_MS = 60000;
