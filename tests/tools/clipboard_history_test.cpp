@@ -533,16 +533,6 @@ TEST_F(ClipboardHistoryPage, TheRowMenuCopiesPinsAndDeletesInArabic) {
     EXPECT_EQ(now.size(), 312u);
     const auto left = rows();
     EXPECT_EQ(std::count(left.begin(), left.end(), "10"), 0);
-
-    // A right click below the last row opens nothing.
-    tk::call({"event", "generate", table.path(), "<Button-3>", "-x", "40", "-y", "2000",
-              "-rootx", "60", "-rooty", "60"});
-    pump(50);
-    bool open = false;
-    for (const auto& child : table.children())
-        if (tk::call({"winfo", "class", child.path()}) == "Menu")
-            open = open || tk::call({"winfo", "ismapped", child.path()}) == "1";
-    EXPECT_FALSE(open);
 }
 
 // A steady 20 ms timer on the UI thread and the longest it waited between

@@ -157,7 +157,9 @@ std::vector<Row> rows_for(const History& h) {
               c->id,
               c->text,
               c->pinned,
-              search_key(c->text)};
+              // Only a file not of our making holds longer texts; its
+              // tails are not worth folding on every filling.
+              search_key(utext::prefix(c->text, MAX_CHARS))};
         int count = 1;
         for (auto& [id, n] : seen)
             if (id == c->id) count = ++n;
