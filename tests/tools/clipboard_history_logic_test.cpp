@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,14 +135,125 @@ TEST(ClipboardHistoryLogic, PollsOfferOnlyNewNonEmptyTexts) {
     EXPECT_FALSE(is_new_copy("", "a"));  // a failed read changes nothing
 }
 
+struct SearchCase {
+    std::string text;
+    std::string query;
+    bool found;
+};
+
+TEST(ClipboardHistoryLogic, SearchReadsArabicAsItIsRead) {
+    const std::vector<SearchCase> cases = {
+        {"anything", "", true},
+        {"", "", true},
+        {"", "a", false},
+        // Diacritics, superscript alef and tatweel, on either side.
+        {"مُحَمَّدٌ", "محمد", true},
+        {"محمد", "مُحَمَّد", true},
+        {"الرَّحْمٰنِ", "الرحمن", true},
+        {"جـــميل", "جميل", true},
+        {"جميل", "جــميل", true},
+        {"ذٰلِكَ ٱلْكِتَٰبُ", "ذلك الكت", true},    // Quranic spelling
+        {"الٓمٓ ۝ ذَٰلِكَ ۚ", "ذلك", true},           // small high marks
+        // The hamza forms of alef, and alef wasla, are alef.
+        {"أحمد", "احمد", true},
+        {"احمد", "أحمد", true},
+        {"إسلام", "اسلام", true},
+        {"آمال", "امال", true},
+        {"ٱلحمد", "الحمد", true},
+        {"أحمد", "أحمد", true},  // hamza written as a mark after alef
+        {"ى", "ي", true},
+        {"على", "علي", true},
+        {"علي", "على", true},
+        {"مدرسة", "مدرسه", true},
+        {"مدرسه", "مدرسة", true},
+        // Digits of the three scripts.
+        {"رقم ١٢٣", "123", true},
+        {"رقم 123", "١٢٣", true},
+        {"رقم ۴۵۶", "456", true},
+        {"٠٩", "۰۹", true},
+        {"12", "13", false},
+        // Latin case, and case-folding beyond ASCII.
+        {"Hello World", "hello", true},
+        {"hello world", "WORLD", true},
+        {"ÉCOLE", "école", true},
+        {"ΣΊΣΥΦΟΣ", "σίσυφοσ", true},
+        // Invisible direction marks copied along with a text.
+        {"‏مرحبا‎", "مرحبا", true},
+        {"مرح‌با", "مرحبا", true},
+        // What stays apart.
+        {"ؤ", "و", false},
+        {"ئ", "ي", false},
+        {"كتاب", "كتب", false},
+        {"abc", "abd", false},
+        // The match is anywhere in the text, across lines, not only in the
+        // preview's first 120 characters.
+        {std::string(200, 'x') + "\nالمفتاح", "المفتاح", true},
+    };
+    for (const auto& c : cases) {
+        History h = {{1, "10:00", c.text}};
+        const auto rows = rows_for(h);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(matches(rows[0], search_key(c.query)), c.found)
+            << "[" << c.text << "] [" << c.query << "]";
+    }
+}
+
+TEST(ClipboardHistoryLogic, PinnedRowsComeFirstWithTheirMarkAndAreNeverCrowdedOut) {
+    History h;
+    for (int i = 0; i < 400; ++i) h.push_back({i, "10:00", "t" + std::to_string(i)});
+    h[5].pinned = true;
+    h[10].pinned = true;
+    auto rows = rows_for(h);
+    ASSERT_EQ(rows.size(), SHOWN);
+    EXPECT_EQ(rows[0].text, "t10");  // the pinned ones, newest first
+    EXPECT_EQ(rows[1].text, "t5");
+    EXPECT_EQ(rows[0].preview, std::string(PIN_MARK) + "t10");
+    EXPECT_TRUE(rows[0].pinned);
+    EXPECT_EQ(rows[2].text, "t399");
+    EXPECT_EQ(rows[2].preview, "t399");
+    EXPECT_FALSE(rows[2].pinned);
+    EXPECT_EQ(rows.back().text, "t102");  // 298 unpinned rows: t399 down to t102
+}
+
+TEST(ClipboardHistoryLogic, RemovingAndPinningTakeTheRowsOwnRecord) {
+    History h = {{7, "10:00", "same id"}, {7, "10:01", "other"}, {8, "10:02", "same id"}};
+    EXPECT_EQ(pin_clip(h, 7, "other", true), Edit::Done);
+    EXPECT_TRUE(h[1].pinned);
+    EXPECT_FALSE(h[0].pinned);
+    EXPECT_EQ(pin_clip(h, 9, "other", true), Edit::Gone);
+    EXPECT_EQ(remove_clip(h, 8, "same id"), Edit::Done);
+    EXPECT_EQ(h, (History{{7, "10:00", "same id"}, {7, "10:01", "other", true}}));
+    EXPECT_EQ(remove_clip(h, 8, "same id"), Edit::Gone);
+    EXPECT_EQ(pin_clip(h, 7, "other", false), Edit::Done);
+    EXPECT_FALSE(h[1].pinned);
+}
+
+TEST(ClipboardHistoryLogic, PinsAreBounded) {
+    History h;
+    for (int i = 0; i <= static_cast<int>(MAX_PINNED); ++i)
+        h.push_back({i, "10:00", "t" + std::to_string(i)});
+    for (int i = 0; i < static_cast<int>(MAX_PINNED); ++i)
+        ASSERT_EQ(pin_clip(h, i, "t" + std::to_string(i), true), Edit::Done);
+    const int last = static_cast<int>(MAX_PINNED);
+    EXPECT_EQ(pin_clip(h, last, "t" + std::to_string(last), true), Edit::TooManyPins);
+    EXPECT_FALSE(h.back().pinned);
+    // Pinning a pinned one again, or unpinning, is always allowed.
+    EXPECT_EQ(pin_clip(h, 0, "t0", true), Edit::Done);
+    EXPECT_EQ(pin_clip(h, 0, "t0", false), Edit::Done);
+    EXPECT_EQ(pin_clip(h, last, "t" + std::to_string(last), true), Edit::Done);
+}
+
 // ---- the file ----
 
 TEST(ClipboardHistoryLogic, FileTextIsTheDataStoresFormat) {
     History h = {{123456, "09:05", "ab\ncd"},
-                 {0, "23:59", std::string("nul\0inside", 10)},
+                 {0, "23:59", std::string("nul\0inside", 10), true},
                  {999999999, "00:00", "مرحبا 😀 \"quoted\" back\\slash \t\r\x01\x1f\x7f /"}};
     helpers::Json j = helpers::Json::array();
-    for (const auto& c : h) j.push_back({{"id", c.id}, {"time", c.time}, {"text", c.text}});
+    for (const auto& c : h) {
+        j.push_back({{"id", c.id}, {"time", c.time}, {"text", c.text}});
+        if (c.pinned) j.back()["pinned"] = true;
+    }
     EXPECT_EQ(history_text(h), helpers::json_text(j));
     EXPECT_EQ(history_text({}), "[]");
     EXPECT_EQ(parse_history(history_text(h)), h);
@@ -182,12 +294,27 @@ TEST(ClipboardHistoryLogic, ReadsWhatItCanOfAnyFile) {
         {"later duplicate member wins",
          R"([{"id": 1, "time": "x", "text": "old", "text": "new"}])",
          {"new"}},
+        {"pinned of any kind",
+         R"([{"id": 1, "time": "x", "text": "a", "pinned": true},
+             {"id": 2, "time": "x", "text": "b", "pinned": false},
+             {"id": 3, "time": "x", "text": "c", "pinned": 1},
+             {"id": 4, "time": "x", "text": "d", "pinned": true, "pinned": null}])",
+         {"a", "b", "c", "d"}},
+        {"bad pinned", R"([{"id": 1, "time": "x", "text": "a", "pinned": tru}])", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts;
         for (const auto& clip : parse_history(c.bytes)) texts.push_back(clip.text);
         EXPECT_EQ(texts, c.texts) << c.name;
     }
+    // Only "pinned": true pins: a file of an earlier version, which has no
+    // such member, reads as unpinned records.
+    const auto kinds = std::find_if(cases.begin(), cases.end(), [](const FileCase& c) {
+        return std::string_view(c.name) == "pinned of any kind";
+    });
+    std::vector<bool> pins;
+    for (const auto& clip : parse_history(kinds->bytes)) pins.push_back(clip.pinned);
+    EXPECT_EQ(pins, (std::vector<bool>{true, false, false, false}));
 }
 
 class ClipboardHistoryFile : public ::testing::Test {
@@ -261,6 +388,60 @@ TEST_F(ClipboardHistoryFile, AFiftyMegabyteFileKeepsItsNewestValidRecords) {
     EXPECT_EQ(after[497].text, line + std::to_string(n - 1));
     EXPECT_EQ(after[498].text, "last");
     EXPECT_EQ(after[499].text, "A");
+}
+
+TEST_F(ClipboardHistoryFile, PinsSurviveFourHundredNewCopies) {
+    // A full file from an earlier version: no record carries "pinned".
+    std::filesystem::create_directories(env.data_dir());
+    std::string old = "[";
+    for (int i = 0; i < 500; ++i)
+        old += (i ? ", " : "") + std::string(R"({"id": )") + std::to_string(i) +
+               R"(, "time": "10:00", "text": "old )" + std::to_string(i) + "\"}";
+    testing_support::write_bytes(file(), old + "]");
+    ASSERT_EQ(pin_clip(3, "old 3", true), Edit::Done);
+    ASSERT_EQ(pin_clip(250, "old 250", true), Edit::Done);
+    EXPECT_EQ(pin_clip(3, "no such text", true), Edit::Gone);
+
+    // Through the recorders' own path, one copy at a time.
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(add_clip("new " + std::to_string(i), at(1'000'000 + i)), Verdict::Record);
+
+    const History h = read_history();
+    ASSERT_EQ(h.size(), KEEP);
+    // The pinned ones kept their places; the 400 oldest others went.
+    EXPECT_EQ(h[0].text, "old 3");
+    EXPECT_TRUE(h[0].pinned);
+    EXPECT_EQ(h[1].text, "old 250");
+    EXPECT_TRUE(h[1].pinned);
+    EXPECT_EQ(h[2].text, "old 402");
+    EXPECT_FALSE(h[2].pinned);
+    EXPECT_EQ(h.back().text, "new 399");
+    EXPECT_EQ(std::count_if(h.begin(), h.end(), [](const Clip& c) { return c.pinned; }), 2);
+    // And the table still shows them, first.
+    const auto rows = rows_for(h);
+    ASSERT_EQ(rows.size(), SHOWN);
+    EXPECT_EQ(rows[0].text, "old 250");
+    EXPECT_EQ(rows[1].text, "old 3");
+    EXPECT_EQ(rows[2].text, "new 399");
+
+    // Unpinned, the next copy lets the oldest of them go.
+    ASSERT_EQ(pin_clip(3, "old 3", false), Edit::Done);
+    ASSERT_EQ(add_clip("one more", at(2'000'000)), Verdict::Record);
+    EXPECT_EQ(read_history().front().text, "old 250");
+}
+
+TEST_F(ClipboardHistoryFile, RemovingTakesOneRecordAndWritesOnlyWhenItDid) {
+    add_clip("A", at(1));
+    add_clip("B", at(2));
+    add_clip("A", at(3));
+    const auto writes = history_writes();
+    EXPECT_EQ(remove_clip(3, "B"), Edit::Gone);  // the id of the other A
+    EXPECT_EQ(history_writes(), writes);
+    EXPECT_EQ(remove_clip(3, "A"), Edit::Done);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(remove_clip(1, "A"), Edit::Done);
+    EXPECT_EQ(remove_clip(2, "B"), Edit::Done);
+    EXPECT_EQ(testing_support::read_bytes(file()), "[]");
 }
 
 TEST_F(ClipboardHistoryFile, ClearingLeavesAnEmptyArray) {
@@ -378,4 +559,41 @@ TEST_F(ClipboardHistoryFile, AnUnreadableOrOversizedHistoryIsSetAsideWhole) {
     EXPECT_EQ(testing_support::read_bytes(written.set_aside),
               "[{\"id\": 1, \"time\": \"x\", \"text\": \"a\"}, {");
     EXPECT_EQ(testing_support::read_bytes(file()), "[]");
+}
+
+TEST_F(ClipboardHistoryFile, EditingADamagedHistorySetsItAsideFirst) {
+    const Written300 w = three_hundred();
+    std::string ff = w.bytes;
+    ff[w.text_at[150] + 2] = '\xff';
+    std::filesystem::create_directories(env.data_dir());
+    struct Case {
+        const char* name;
+        std::function<Edit(Written*)> edit;
+        std::size_t records;
+    };
+    const std::vector<Case> cases = {
+        {"remove", [](Written* wr) { return remove_clip(5, "نسخة رقم 5", wr); }, 298},
+        {"pin", [](Written* wr) { return pin_clip(5, "نسخة رقم 5", true, wr); }, 299},
+        // A record lost to the damage: nothing to do, nothing written.
+        {"gone", [](Written* wr) { return remove_clip(150, "نسخة رقم 150", wr); }, 299},
+    };
+    for (const auto& c : cases) {
+        for (const auto& p : testing_support::set_aside_files(env.data_dir(), "clipboard"))
+            std::filesystem::remove(p);
+        testing_support::write_bytes(file(), ff);
+        Written written;
+        const Edit e = c.edit(&written);
+        if (e == Edit::Gone) {
+            EXPECT_TRUE(written.set_aside.empty()) << c.name;
+            EXPECT_EQ(testing_support::read_bytes(file()), ff) << c.name;
+            continue;
+        }
+        EXPECT_EQ(e, Edit::Done) << c.name;
+        ASSERT_FALSE(written.set_aside.empty()) << c.name;
+        EXPECT_EQ(testing_support::read_bytes(written.set_aside), ff) << c.name;
+        auto now = read_history_file();
+        EXPECT_FALSE(now.damaged) << c.name;
+        EXPECT_EQ(now.records.size(), c.records) << c.name;
+        EXPECT_EQ(find_clip(now.records, 5, "نسخة رقم 5") != nullptr, c.records == 299) << c.name;
+    }
 }

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/file_lock.h"
@@ -125,12 +127,18 @@ class ClipboardHistoryPage : public ::testing::Test {
         // Tk holds the columns right to left: text, then time.
         return values.at(0);
     }
-    void double_click_row(const std::string& iid) {
+    // The middle of the row's height, scrolled into view; "" when the row
+    // is not shown.
+    std::string row_y(const std::string& iid) {
         table.call({"see", iid});
         pump(50);
         auto box = table.call({"bbox", iid}).list();
-        ASSERT_EQ(box.size(), 4u);
-        const std::string y = std::to_string(std::stoi(box[1]) + std::stoi(box[3]) / 2);
+        if (box.size() != 4u) return {};
+        return std::to_string(std::stoi(box[1]) + std::stoi(box[3]) / 2);
+    }
+    void double_click_row(const std::string& iid) {
+        const std::string y = row_y(iid);
+        ASSERT_FALSE(y.empty()) << iid;
         for (int i = 0; i < 2; ++i) {
             tk::call({"event", "generate", table.path(), "<ButtonPress-1>", "-x", "40", "-y", y});
             tk::call({"event", "generate", table.path(), "<ButtonRelease-1>", "-x", "40", "-y", y});
@@ -139,6 +147,60 @@ class ClipboardHistoryPage : public ::testing::Test {
         settle();
     }
     std::string clipboard() { return tk::call({"clipboard", "get"}); }
+    // A key pressed with the keyboard's focus on `w`.
+    void press(const tk::Widget& w, const std::string& keysym) {
+        tk::call({"focus", "-force", w.path()});
+        pump(30);
+        tk::call({"event", "generate", w.path(), "<KeyPress>", "-keysym", keysym});
+        tk::call({"event", "generate", w.path(), "<KeyRelease>", "-keysym", keysym});
+        settle();
+    }
+    void click_row(const std::string& iid) {
+        const std::string y = row_y(iid);
+        ASSERT_FALSE(y.empty()) << iid;
+        tk::call({"event", "generate", table.path(), "<ButtonPress-1>", "-x", "40", "-y", y});
+        tk::call({"event", "generate", table.path(), "<ButtonRelease-1>", "-x", "40", "-y", y});
+        pump(30);
+    }
+    // Right-clicks the row and returns the labels of the menu that opened
+    // (a separator as "-") and the menu's path.
+    std::pair<std::vector<std::string>, std::string> right_click_row(const std::string& iid) {
+        const std::string y = row_y(iid);
+        if (y.empty()) return {};
+        tk::call({"event", "generate", table.path(), "<Button-3>", "-x", "40", "-y", y, "-rootx",
+                  "60", "-rooty", "60"});
+        pump(50);
+        std::string menu;
+        for (const auto& child : table.children())
+            if (tk::call({"winfo", "class", child.path()}) == "Menu") menu = child.path();
+        if (menu.empty()) return {};
+        std::vector<std::string> labels;
+        const int last = std::stoi(tk::call({menu, "index", "end"}));
+        for (int i = 0; i <= last; ++i)
+            labels.push_back(tk::call({menu, "type", i}) == "separator"
+                                 ? "-"
+                                 : tk::call({menu, "entrycget", i, "-label"}));
+        return {labels, menu};
+    }
+    // Chooses the entry `label` of an open menu, as a click on it would.
+    void choose(const std::string& menu, const std::string& label) {
+        const int last = std::stoi(tk::call({menu, "index", "end"}));
+        int at = -1;
+        for (int i = 0; i <= last; ++i)
+            if (tk::call({menu, "type", i}) != "separator" &&
+                tk::call({menu, "entrycget", i, "-label"}) == label)
+                at = i;
+        ASSERT_GE(at, 0) << label;
+        tk::call({menu, "unpost"});
+        tk::call({"grab", "release", menu});
+        tk::call({menu, "invoke", at});
+        settle();
+    }
+    std::vector<std::string> shown_texts() {
+        std::vector<std::string> out;
+        for (const auto& iid : rows()) out.push_back(tk::plain_utf8(shown_text(iid)));
+        return out;
+    }
     void write_history(const clip::History& h) {
         std::filesystem::create_directories(env.data_dir());
         testing_support::write_bytes(env.data_dir() / "clipboard.json", clip::history_text(h));
@@ -336,6 +398,143 @@ TEST_F(ClipboardHistoryPage, ADamagedHistoryIsShownKeptAsideAndCarriedOver) {
     EXPECT_EQ(now.back(), "نسخة بعد العطل");
 }
 
+TEST_F(ClipboardHistoryPage, SearchFiltersAsYouTypeFromTheFieldAtTheRight) {
+    write_history({{1, "10:00", "مُحَمَّد رسول الله"},
+                   {2, "10:01", "Meeting at 12"},
+                   {3, "10:02", "الموعد الساعة ١٢"},
+                   {4, "10:03", "مدرسة الأمل"},
+                   {5, "10:04", "nothing else"}});
+    build();
+    auto field = find(frame, "ttk::entry");
+    ASSERT_TRUE(field.valid());
+    auto label = find(frame, "ttk::label", "دوّر في السجل:");
+    ASSERT_TRUE(label.valid());
+    // Mirrored: the label at the right, its field to its left, both above
+    // the table.
+    auto x = [](const tk::Widget& w) { return std::stoi(tk::call({"winfo", "rootx", w.path()})); };
+    auto y = [](const tk::Widget& w) { return std::stoi(tk::call({"winfo", "rooty", w.path()})); };
+    EXPECT_GT(x(label), x(field));
+    EXPECT_LT(y(field), y(table));
+    EXPECT_EQ(field.cget("-justify"), "right");
+
+    auto type = [&](const std::string& text) {
+        field.call({"delete", 0, "end"});
+        field.call({"insert", "end", text});
+        pump(30);
+        return rows();
+    };
+    EXPECT_EQ(type("محمد"), std::vector<std::string>{"1"});
+    EXPECT_EQ(type("12"), (std::vector<std::string>{"3", "2"}));
+    EXPECT_EQ(type("مدرسه الامل"), std::vector<std::string>{"4"});
+    // Nothing found: the page says so beside the field.
+    EXPECT_TRUE(type("لا يوجد").empty());
+    auto no_match = find(frame, "ttk::label", "مفيش سطر فيه اللي بتدوّر عليه.");
+    EXPECT_TRUE(no_match.valid());
+    // Emptied, every row is back in its order, and the word is gone.
+    EXPECT_EQ(type(""), (std::vector<std::string>{"5", "4", "3", "2", "1"}));
+    EXPECT_EQ(no_match.cget("-text"), "");
+
+    // Keys pressed in the field filter too, letter by letter.
+    press(field, "E");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"5", "2"}));  // "nothing else", "Meeting"
+    press(field, "e");
+    EXPECT_EQ(rows(), std::vector<std::string>{"2"});
+    // Enter in the field puts the first row found back on the clipboard.
+    press(field, "Return");
+    EXPECT_EQ(clipboard(), "Meeting at 12");
+    EXPECT_EQ(status_text(), "✔ اتنسخ للحافظة.");
+
+    // A fresh filling (here: a copy recorded) keeps the filter.
+    Owner o("one more Meeting");
+    ASSERT_TRUE(o.ready());
+    ASSERT_TRUE(pump_until([&] { return texts().size() == 6; }, 5000));
+    settle();
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(ClipboardHistoryPage, DeleteKeyAndEnterActOnTheSelectedRow) {
+    write_history({{1, "10:00", "older"}, {2, "10:01", "ab\ncd"}});
+    build();
+    // Another program copies; the page records it.
+    Owner o("from another program");
+    ASSERT_TRUE(o.ready());
+    ASSERT_TRUE(pump_until([&] { return texts().size() == 3; }, 5000));
+    settle();
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_EQ(clipboard(), "from another program");
+
+    // Enter on a selected row takes the clipboard back from its owner.
+    click_row("2");
+    press(table, "Return");
+    EXPECT_EQ(clipboard(), "ab\ncd");
+    EXPECT_EQ(status_text(), "✔ اتنسخ للحافظة.");
+    // Not recorded again by the page's own poll.
+    pump(1300);
+    EXPECT_EQ(texts().size(), 3u);
+
+    // Delete removes that one record, from the file and the table; the row
+    // after it is selected, so Delete again goes on down the table.
+    press(table, "Delete");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"older", "from another program"}));
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"from another program", "older"}));
+    EXPECT_EQ(table.call({"selection"}).list(), std::vector<std::string>{rows()[1]});
+    press(table, "Delete");
+    EXPECT_EQ(texts(), std::vector<std::string>{"from another program"});
+    // The clipboard keeps what it held.
+    EXPECT_EQ(clipboard(), "ab\ncd");
+
+    // With no row selected, the keys do nothing.
+    table.call({"selection", "set", tk::list_obj({})});
+    press(table, "Delete");
+    press(table, "Return");
+    EXPECT_EQ(texts(), std::vector<std::string>{"from another program"});
+    EXPECT_EQ(clipboard(), "ab\ncd");
+}
+
+TEST_F(ClipboardHistoryPage, TheRowMenuCopiesPinsAndDeletesInArabic) {
+    clip::History h;
+    for (int i = 0; i < 310; ++i) h.push_back({i, "10:00", "text " + std::to_string(i)});
+    write_history(h);
+    build();
+    ASSERT_EQ(rows().size(), 300u);
+    // The oldest row shown; pinned, it goes to the top with its mark.
+    auto [labels, menu] = right_click_row("10");
+    EXPECT_EQ(labels, (std::vector<std::string>{"انسخ للحافظة", "ثبّته فوق", "-", "امسح السطر ده"}));
+    choose(menu, "ثبّته فوق");
+    ASSERT_EQ(rows().size(), 300u);
+    EXPECT_EQ(rows().front(), "10");
+    EXPECT_EQ(tk::plain_utf8(shown_text("10")), "📌 text 10");
+    EXPECT_TRUE(clip::read_history()[10].pinned);
+
+    // Copied from the menu.
+    std::tie(labels, menu) = right_click_row("10");
+    EXPECT_EQ(labels[1], "شيل التثبيت");
+    choose(menu, "انسخ للحافظة");
+    EXPECT_EQ(clipboard(), "text 10");
+    EXPECT_EQ(status_text(), "✔ اتنسخ للحافظة.");
+
+    // Another program's copies push the oldest out of the table, never the
+    // pinned row.
+    for (int i = 0; i < 3; ++i) {
+        Owner o("copy " + std::to_string(i));
+        ASSERT_TRUE(o.ready());
+        ASSERT_TRUE(pump_until([&] { return texts().size() == static_cast<size_t>(311 + i); }, 5000));
+        settle();
+    }
+    EXPECT_EQ(rows().front(), "10");
+    EXPECT_EQ(rows().size(), 300u);
+
+    // Deleted from the menu: gone from the file and the table.
+    std::tie(labels, menu) = right_click_row("10");
+    choose(menu, "امسح السطر ده");
+    auto now = texts();
+    EXPECT_EQ(std::count(now.begin(), now.end(), "text 10"), 0);
+    EXPECT_EQ(now.size(), 312u);
+    const auto left = rows();
+    EXPECT_EQ(std::count(left.begin(), left.end(), "10"), 0);
+}
+
 // A steady 20 ms timer on the UI thread and the longest it waited between
 // two of its turns: how long the window could not redraw or take a key.
 class Heartbeat {
@@ -509,6 +708,40 @@ TEST_F(ClipboardHistoryProcesses, TwoRecordersAtOnceLoseAndRepeatNothing) {
         for (int i = 0; i < N; ++i)
             EXPECT_EQ(as.at(static_cast<size_t>(i)), "a-" + std::to_string(i));
     }
+}
+
+// Deleting and pinning from the page while another recorder writes as
+// fast as it can: nothing the recorder adds is lost, and each edit holds.
+TEST_F(ClipboardHistoryProcesses, EditsBesideARecorderLoseNothing) {
+    clip::History h;
+    for (int i = 0; i < 60; ++i) h.push_back({i, "10:00", "old-" + std::to_string(i)});
+    std::filesystem::create_directories(env.data_dir());
+    testing_support::write_bytes(env.data_dir() / "clipboard.json", clip::history_text(h));
+    constexpr int N = 150;
+    auto adder = platform::Child::start({ADDER, "new", std::to_string(N)},
+                                        platform::ErrorSink::pipe, platform::Orphan::killed);
+    // The edits begin once the recorder is writing.
+    ASSERT_TRUE(wait_for([] { return clip::read_history().size() > 60; }, 20000));
+    for (int i = 0; i < 60; i += 2) {
+        ASSERT_EQ(clip::remove_clip(i, "old-" + std::to_string(i)), clip::Edit::Done);
+        ASSERT_EQ(clip::pin_clip(i + 1, "old-" + std::to_string(i + 1), true), clip::Edit::Done);
+    }
+    ASSERT_EQ(adder.collect(120.0).status, 0);
+    const auto after = clip::read_history();
+    std::vector<std::string> olds, news;
+    for (const auto& c : after) {
+        if (c.text.starts_with("old-")) {
+            olds.push_back(c.text);
+            EXPECT_TRUE(c.pinned) << c.text;
+        } else {
+            news.push_back(c.text);
+            EXPECT_FALSE(c.pinned) << c.text;
+        }
+    }
+    ASSERT_EQ(olds.size(), 30u);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(olds[i], "old-" + std::to_string(2 * i + 1));
+    ASSERT_EQ(news.size(), static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i) EXPECT_EQ(news[i], "new-" + std::to_string(i));
 }
 
 // The background copy with its wall clock set back 90 seconds records the

@@ -5,9 +5,11 @@
 // order the page asked for them, and shows in its status line what it is
 // doing. The background copy has no window to keep responsive and records
 // on its poll's own turn.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "blocks/helpers/background_tray.h"
 #include "blocks/helpers/run_bg.h"
 #include "blocks/helpers/shell.h"
+#include "look/theme.h"
 #include "platform/clipboard_hint.h"
 #include "text/utf8_path.h"
 #include "tk/clipboard.h"
@@ -41,6 +44,17 @@ constexpr std::string_view CLEARING = "⏳ بمسح السجل...";
 constexpr std::string_view DAMAGED =
     "⚠ ملف السجل بايظ، وظاهر بس اللي قدرت أقراه منه. أول ما أسجّل حاجة جديدة هحفظ الملف القديم "
     "على جنب وأبدأ سجل جديد.";
+constexpr std::string_view SEARCH = "دوّر في السجل:";
+constexpr std::string_view NO_MATCH = "مفيش سطر فيه اللي بتدوّر عليه.";
+constexpr std::string_view COPIED = "✔ اتنسخ للحافظة.";
+constexpr std::string_view EDITING = "⏳ بعدّل السجل...";
+constexpr std::string_view NOT_EDITED = "✖ ماقدرتش أعدّل السجل. جرّب تاني.";
+constexpr std::string_view TOO_MANY_PINS =
+    "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
+constexpr std::string_view MENU_COPY = "انسخ للحافظة";
+constexpr std::string_view MENU_PIN = "ثبّته فوق";
+constexpr std::string_view MENU_UNPIN = "شيل التثبيت";
+constexpr std::string_view MENU_DELETE = "امسح السطر ده";
 constexpr int POLL_MS = 1000;
 
 std::string set_aside_message(const std::filesystem::path& aside) {
@@ -91,8 +105,15 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
     tk::Widget table;
     tk::Widget status;
     std::string last_seen;
-    // What each row of the table stands for: its record's id and text.
-    std::map<std::string, std::pair<long long, std::string>> rows;
+    tk::Widget search;
+    tk::Widget no_match;
+    std::unique_ptr<tk::Var> query;
+    // The rows of the last filling, in the table's order, and each one's
+    // place among them by its identifier.
+    std::vector<Row> all;
+    std::map<std::string, std::size_t, std::less<>> rows;
+    // The identifiers of the rows the search lets through, in order.
+    std::vector<std::string> shown;
     // File work waiting for its turn; `busy` while one runs.
     std::deque<std::function<void()>> queue;
     bool busy = false;
@@ -135,36 +156,75 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
     }
 
     // Rebuilds the table from the file; the status line then shows
-    // `message`, or the file's damage when there is no message.
-    void fill(std::string message = {}) {
+    // `message`, or the file's damage when there is no message; `then`
+    // runs on the new rows.
+    void fill(std::string message = {}, std::function<void(Page&)> then = {}) {
         struct Shown {
             std::vector<Row> rows;
             bool damaged = false;
         };
         in_turn(
             READING,
-            // The rows are made on the worker too: their previews walk
-            // texts of up to 5000 characters each.
+            // The rows are made on the worker too: their previews and
+            // search keys walk texts of up to 5000 characters each.
             [] {
                 HistoryFile f = read_history_file();
                 return Shown{rows_for(f.records), f.damaged};
             },
-            [message](Page& pg, helpers::Outcome<Shown> got) {
-                Shown shown = got.ok() ? std::move(got.value()) : Shown{};
-                pg.put_rows(shown.rows);
+            [message, then](Page& pg, helpers::Outcome<Shown> got) {
+                Shown read = got.ok() ? std::move(got.value()) : Shown{};
+                pg.put_rows(std::move(read.rows));
+                if (then) then(pg);
                 pg.show(!message.empty() ? std::string_view(message)
-                        : shown.damaged  ? DAMAGED
+                        : read.damaged   ? DAMAGED
                                          : std::string_view());
             });
     }
 
-    void put_rows(std::vector<Row>& shown) {
-        table.call({"delete", tk::Cmd{table.path(), "children", ""}.run()});
+    void put_rows(std::vector<Row> fresh) {
+        // Rows the search hid are out of the table's child list but still
+        // items of it.
+        std::vector<std::string> old;
+        for (const Row& r : all) old.push_back(r.iid);
+        if (!old.empty()) table.call({"delete", tk::list_obj(old)});
+        all = std::move(fresh);
         rows.clear();
-        for (Row& r : shown) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Row& r = all[i];
             helpers::tv_insert(table, {{"time", r.time}, {"text", r.preview}}, r.iid);
-            rows.emplace(r.iid, std::make_pair(r.id, std::move(r.text)));
+            rows.emplace(r.iid, i);
         }
+        filter();
+    }
+
+    // Shows the rows the search field's text finds, in their order. Runs at
+    // every keystroke: the keys were made when the table was filled, so
+    // this is one pass of substring searches and one call to Tk.
+    void filter() {
+        const std::string key = search_key(query->get());
+        shown.clear();
+        for (const Row& r : all)
+            if (matches(r, key)) shown.push_back(r.iid);
+        table.call({"children", "", tk::list_obj(shown)});
+        no_match.configure({{"-text", shown.empty() && !all.empty() ? NO_MATCH : ""}});
+    }
+
+    const Row* row_of(std::string_view iid) const {
+        auto it = rows.find(iid);
+        return it == rows.end() ? nullptr : &all[it->second];
+    }
+
+    // The selected row among those shown, or "".
+    std::string selected() const {
+        for (const std::string& iid : table.call({"selection"}).list())
+            if (std::find(shown.begin(), shown.end(), iid) != shown.end()) return iid;
+        return {};
+    }
+
+    void select(const std::string& iid) {
+        table.call({"selection", "set", tk::list_obj(std::vector<std::string>{iid})});
+        table.call({"focus", iid});
+        table.call({"see", iid});
     }
 
     void record(const std::string& text) {
@@ -189,12 +249,15 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
             });
     }
 
-    void restore(int y) {
-        std::string iid = table.call({"identify", "row", 0, y}).str();
-        auto row = rows.find(iid);
-        if (iid.empty() || row == rows.end()) return;
-        const long long id = row->second.first;
-        const std::string text = row->second.second;
+    void restore_at(int y) { restore(table.call({"identify", "row", 0, y}).str()); }
+
+    // Puts the row's full text back on the clipboard, when its record is
+    // still in the file.
+    void restore(const std::string& iid) {
+        const Row* row = row_of(iid);
+        if (!row) return;
+        const long long id = row->id;
+        const std::string text = row->text;
         in_turn(
             READING, [] { return read_history(); },
             [id, text](Page& pg, helpers::Outcome<History> h) {
@@ -203,8 +266,88 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
                 if (!h.ok() || !find_clip(h.value(), id, text)) return;
                 helpers::copy_text(pg.table, text);
                 pg.last_seen = text;
+                pg.show(COPIED);
             });
     }
+
+    // Selects the row of the record `id` and `text` when it is shown, else
+    // the row at `at` among those shown (or the last): the keys go on from
+    // where the user was.
+    void reselect(long long id, const std::string& text, std::size_t at) {
+        if (shown.empty()) return;
+        for (const std::string& iid : shown) {
+            const Row* r = row_of(iid);
+            if (r && r->id == id && r->text == text) return select(iid);
+        }
+        select(shown[std::min(at, shown.size() - 1)]);
+    }
+
+    // Removes the row's record, or pins or unpins it, in the file; the
+    // table is filled again with the row (pinned or unpinned) or, once
+    // removed, its neighbour selected.
+    template <class EditFn>
+    void edit(const std::string& iid, EditFn op) {
+        const Row* row = row_of(iid);
+        if (!row) return;
+        const long long id = row->id;
+        const std::string text = row->text;
+        const bool pinned = row->pinned;
+        const auto at = static_cast<std::size_t>(
+            std::find(shown.begin(), shown.end(), iid) - shown.begin());
+        in_turn(
+            EDITING,
+            [id, text, pinned, op] {
+                Written w;
+                Edit e = op(id, text, pinned, &w);
+                return std::make_pair(e, w);
+            },
+            [id, text, at](Page& pg, helpers::Outcome<std::pair<Edit, Written>> o) {
+                std::string message;
+                if (!o.ok())
+                    message = NOT_EDITED;
+                else if (o.value().first == Edit::TooManyPins)
+                    message = TOO_MANY_PINS;
+                else if (!o.value().second.set_aside.empty())
+                    message = set_aside_message(o.value().second.set_aside);
+                pg.fill(message, [id, text, at](Page& p) { p.reselect(id, text, at); });
+            });
+    }
+
+    void remove(const std::string& iid) {
+        edit(iid, [](long long id, const std::string& text, bool, Written* w) {
+            return remove_clip(id, text, w);
+        });
+    }
+
+    void toggle_pin(const std::string& iid) {
+        edit(iid, [](long long id, const std::string& text, bool pinned, Written* w) {
+            return pin_clip(id, text, !pinned, w);
+        });
+    }
+
+    // The right-click menu of the row under the pointer, which it selects.
+    void menu_at(int y, int root_x, int root_y) {
+        const std::string iid = table.call({"identify", "row", 0, y}).str();
+        const Row* row = row_of(iid);
+        if (!row) return;
+        select(iid);
+        tk::call({"focus", table.path()});
+        if (menu.valid() && menu.exists()) menu.destroy();
+        menu = tk::make(table, "menu", {{"-tearoff", 0}, {"-font", theme::font(10)}});
+        std::weak_ptr<Page> weak = weak_from_this();
+        auto add = [&](std::string_view label, void (Page::*op)(const std::string&)) {
+            menu.item(tk::Site::MenuEntry, "command", {"add", "command"},
+                      {{"-label", label}, {"-command", tk::command(menu, [weak, op, iid] {
+                                               if (auto pg = weak.lock()) ((*pg).*op)(iid);
+                                           })}});
+        };
+        add(MENU_COPY, &Page::restore);
+        add(row->pinned ? MENU_UNPIN : MENU_PIN, &Page::toggle_pin);
+        menu.item(tk::Site::MenuEntry, "separator", {"add", "separator"}, {});
+        add(MENU_DELETE, &Page::remove);
+        tk::call({"tk_popup", menu.path(), root_x, root_y});
+    }
+    tk::Widget menu;
 
     void clear() {
         if (!helpers::ask("تأكيد", "تمسح كل السجل؟", {.owner = table, .yes_destroys_data = true}))
@@ -236,6 +379,54 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
     std::string pending;  // the newest copy handed to record()
 };
 
+namespace {
+
+// The mouse and the keys of the table and the search field.
+void bind_keys(const std::shared_ptr<ClipboardHistory::Page>& page) {
+    using P = ClipboardHistory::Page;
+    using Args = const std::vector<std::string>&;
+    std::weak_ptr<P> weak = page;
+    const tk::Widget& table = page->table;
+    auto on = [weak](void (*op)(P&, Args)) {
+        return [weak, op](Args a) {
+            if (auto pg = weak.lock()) op(*pg, a);
+        };
+    };
+    tk::bind(table.path(), "<Double-Button-1>", {"%y"}, table,
+             on([](P& pg, Args a) { pg.restore_at(std::stoi(a.at(0))); }));
+    tk::bind(table.path(), "<Button-3>", {"%y", "%X", "%Y"}, table, on([](P& pg, Args a) {
+                 pg.menu_at(std::stoi(a.at(0)), std::stoi(a.at(1)), std::stoi(a.at(2)));
+             }));
+    for (const char* enter : {"<Key-Return>", "<Key-KP_Enter>"})
+        tk::bind(table.path(), enter, {}, table,
+                 on([](P& pg, Args) { pg.restore(pg.selected()); }));
+    tk::bind(table.path(), "<Key-Delete>", {}, table,
+             on([](P& pg, Args) { pg.remove(pg.selected()); }));
+
+    // Typing filters; Enter in the field restores the selected row, or the
+    // first one found; Down moves into the table.
+    const std::string on_change = tk::command(page->search, [weak] {
+        if (auto pg = weak.lock()) pg->filter();
+    });
+    tk::call({"trace", "add", "variable", page->query->name(), "write", on_change});
+    auto first = [](P& pg) {
+        std::string iid = pg.selected();
+        return iid.empty() && !pg.shown.empty() ? pg.shown.front() : iid;
+    };
+    for (const char* enter : {"<Key-Return>", "<Key-KP_Enter>"})
+        tk::bind(page->search.path(), enter, {}, page->search, [weak, first](Args) {
+            if (auto pg = weak.lock()) pg->restore(first(*pg));
+        });
+    tk::bind(page->search.path(), "<Key-Down>", {}, page->search, [weak, first](Args) {
+        auto pg = weak.lock();
+        if (!pg || pg->shown.empty()) return;
+        pg->select(first(*pg));
+        tk::call({"focus", pg->table.path()});
+    });
+}
+
+}  // namespace
+
 ClipboardHistory::ClipboardHistory() = default;
 ClipboardHistory::~ClipboardHistory() = default;
 
@@ -263,13 +454,21 @@ void ClipboardHistory::build(const tk::Widget& p) {
               {"-command", tk::command(bar, on([](Page& pg) { pg.clear(); }))}})
         .pack({{"-side", "left"}});
 
+    // The search field at the right, as the reader starts; what it finds
+    // not is said at its left.
+    auto find_row = helpers::row(p);
+    page_->query = std::make_unique<tk::Var>();
+    tk::make(find_row, "ttk::label", {{"-text", SEARCH}}).pack({{"-side", "right"}});
+    page_->search = tk::make(find_row, "ttk::entry",
+                             {{"-textvariable", page_->query->name()}, {"-justify", "right"}});
+    page_->search.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 6}});
+    page_->no_match = tk::make(find_row, "ttk::label", {{"-text", ""}, {"-style", "Desc.TLabel"}});
+    page_->no_match.pack({{"-side", "right"}, {"-padx", 6}});
+
     page_->table =
         helpers::table(p, {{"time", "الوقت"}, {"text", "النص"}}, 16, {{"time", 90}, {"text", 600}});
-    tk::bind(page_->table.path(), "<Double-Button-1>", {"%y"}, page_->table,
-             [weak](const std::vector<std::string>& a) {
-                 if (auto pg = weak.lock()) pg->restore(std::stoi(a.at(0)));
-             });
     page_->status = helpers::status_line(p);
+    bind_keys(page_);
 
     // The page's capture starts with nothing seen, so what is on the
     // clipboard now is offered at the first poll.

@@ -180,7 +180,7 @@ class Reader {
     }
 
     // One element of the top array: a record when it is an object with the
-    // three members of the right types.
+    // three members of the right types (and "pinned" when it is true).
     bool element(std::optional<Clip>& out) {
         skip_ws();
         if (!at('{')) return value(1);
@@ -211,7 +211,12 @@ class Reader {
                 c.text.clear();
                 if (!string(&c.text)) return false;
                 has_text = true;
+            } else if (key == "pinned" && (at('t') || at('f'))) {
+                c.pinned = at('t');
+                if (!word(c.pinned ? "true" : "false")) return false;
             } else {
+                // Anything but true leaves a record unpinned.
+                if (key == "pinned") c.pinned = false;
                 if (key == "id") has_id = false;
                 if (key == "time") has_time = false;
                 if (key == "text") has_text = false;
@@ -531,6 +536,7 @@ void history_text(const History& h, std::string& out) {
         escaped(out, c.time);
         out += ",\r\n  \"text\": ";
         escaped(out, c.text);
+        if (c.pinned) out += ",\r\n  \"pinned\": true";
         out += "\r\n }";
     }
     out += "\r\n]";

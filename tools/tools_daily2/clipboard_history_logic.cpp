@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -76,8 +77,47 @@ Verdict append_clip(History& h, std::string_view text, const Moment& at) {
     Verdict v = judge(text, h);
     if (v != Verdict::Record) return v;
     h.push_back({clip_id(at.epoch_ms), at.hhmm, std::string(text)});
-    if (h.size() > KEEP) h.erase(h.begin(), h.end() - static_cast<std::ptrdiff_t>(KEEP));
+    if (h.size() <= KEEP) return v;
+    // The oldest unpinned records go, the pinned ones stay where they are.
+    std::size_t excess = h.size() - KEEP;
+    History kept;
+    kept.reserve(h.size() - excess);
+    for (Clip& c : h) {
+        if (excess > 0 && !c.pinned)
+            --excess;
+        else
+            kept.push_back(std::move(c));
+    }
+    h = std::move(kept);
     return v;
+}
+
+namespace {
+
+// The record a row stands for, as find_clip finds it.
+History::iterator find_record(History& h, long long id, std::string_view text) {
+    return std::find_if(h.begin(), h.end(),
+                        [&](const Clip& c) { return c.id == id && c.text == text; });
+}
+
+}  // namespace
+
+Edit remove_clip(History& h, long long id, std::string_view text) {
+    auto it = find_record(h, id, text);
+    if (it == h.end()) return Edit::Gone;
+    h.erase(it);
+    return Edit::Done;
+}
+
+Edit pin_clip(History& h, long long id, std::string_view text, bool pinned) {
+    auto it = find_record(h, id, text);
+    if (it == h.end()) return Edit::Gone;
+    if (pinned && !it->pinned &&
+        std::count_if(h.begin(), h.end(), [](const Clip& c) { return c.pinned; }) >=
+            static_cast<std::ptrdiff_t>(MAX_PINNED))
+        return Edit::TooManyPins;
+    it->pinned = pinned;
+    return Edit::Done;
 }
 
 bool is_new_copy(std::string_view text, std::string_view last_seen) {
@@ -100,17 +140,31 @@ std::string preview(std::string_view text) {
 }
 
 std::vector<Row> rows_for(const History& h) {
+    // Pinned records first, then the newest of the others, each newest first.
+    std::vector<const Clip*> shown;
+    for (std::size_t i = h.size(); i-- > 0;)
+        if (h[i].pinned) shown.push_back(&h[i]);
+    for (std::size_t i = h.size(); i-- > 0 && shown.size() < SHOWN;)
+        if (!h[i].pinned) shown.push_back(&h[i]);
+
     std::vector<Row> rows;
-    const std::size_t first = h.size() > SHOWN ? h.size() - SHOWN : 0;
+    rows.reserve(shown.size());
     std::vector<std::pair<long long, int>> seen;  // id, rows so far
-    for (std::size_t i = h.size(); i-- > first;) {
-        const Clip& c = h[i];
-        Row r{std::to_string(c.id), c.time, preview(c.text), c.id, c.text};
+    for (const Clip* c : shown) {
+        Row r{std::to_string(c->id),
+              c->time,
+              c->pinned ? std::string(PIN_MARK) + preview(c->text) : preview(c->text),
+              c->id,
+              c->text,
+              c->pinned,
+              // Only a file not of our making holds longer texts; its
+              // tails are not worth folding on every filling.
+              search_key(utext::prefix(c->text, MAX_CHARS))};
         int count = 1;
         for (auto& [id, n] : seen)
-            if (id == c.id) count = ++n;
+            if (id == c->id) count = ++n;
         if (count == 1)
-            seen.emplace_back(c.id, 1);
+            seen.emplace_back(c->id, 1);
         else
             r.iid += "#" + std::to_string(count);
         rows.push_back(std::move(r));
@@ -191,20 +245,34 @@ History read_history(const std::filesystem::path& file) { return read_history_fi
 
 History read_history() { return read_history_file().records; }
 
+namespace {
+
+// Runs `edit` on the file's records under the history's lock, reading the
+// file afresh: the page and the background copy may write at the same
+// moment, and neither may work from content the other is about to
+// replace. The file is written when `edit` says so.
+template <class EditFn>
+auto edit_history(Written* written, EditFn edit) {
+    if (written) *written = {};
+    const auto file = helpers::data_path(FILE_NAME);
+    platform::FileLock lock(with_suffix(file, ".lock"));
+    HistoryFile f = read_history_file(file);
+    auto [result, changed] = edit(f.records);
+    if (changed) write_history(file, f.records, f.damaged, written);
+    return result;
+}
+
+}  // namespace
+
 Verdict add_clip(std::string_view text, const Moment& at, Written* written) {
     if (written) *written = {};
     // The cheap refusals first, without touching the file.
     Verdict v = judge(text, {});
     if (v != Verdict::Record) return v;
-    const auto file = helpers::data_path(FILE_NAME);
-    // The page and the background copy may record at the same moment;
-    // each reads, appends and writes under the lock, so neither works from
-    // content the other is about to replace.
-    platform::FileLock lock(with_suffix(file, ".lock"));
-    HistoryFile f = read_history_file(file);
-    v = append_clip(f.records, text, at);
-    if (v == Verdict::Record) write_history(file, f.records, f.damaged, written);
-    return v;
+    return edit_history(written, [&](History& h) {
+        Verdict got = append_clip(h, text, at);
+        return std::pair{got, got == Verdict::Record};
+    });
 }
 
 Verdict add_clip(std::string_view text, Written* written) { return add_clip(text, now(), written); }
@@ -212,12 +280,26 @@ Verdict add_clip(std::string_view text, Written* written) { return add_clip(text
 std::size_t history_writes() { return g_writes; }
 
 void clear_history(Written* written) {
-    if (written) *written = {};
-    const auto file = helpers::data_path(FILE_NAME);
-    platform::FileLock lock(with_suffix(file, ".lock"));
     // Even a history the user clears is set aside when it is damaged: what
     // the user could not see is not what the user chose to clear.
-    write_history(file, {}, read_history_file(file).damaged, written);
+    edit_history(written, [](History& h) {
+        h.clear();
+        return std::pair{0, true};
+    });
+}
+
+Edit remove_clip(long long id, std::string_view text, Written* written) {
+    return edit_history(written, [&](History& h) {
+        Edit e = remove_clip(h, id, text);
+        return std::pair{e, e == Edit::Done};
+    });
+}
+
+Edit pin_clip(long long id, std::string_view text, bool pinned, Written* written) {
+    return edit_history(written, [&](History& h) {
+        Edit e = pin_clip(h, id, text, pinned);
+        return std::pair{e, e == Edit::Done};
+    });
 }
 
 }  // namespace tools_daily2::clipboard
