@@ -173,9 +173,8 @@ TEST(TextToSpeechSubtitles, ALongSentenceIsCutBetweenWordsPreferablyAtAComma) {
          "fifteen sixteen seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three "
          "twenty-four twenty-five twenty-six.",
          3, "thirteen"},
-        {"one word longer than a cue stays whole",
-         "كلمة " + std::string(100, 'x') + " وبعدها",
-         3, "كلمة"},
+        {"one word longer than a cue stays whole", "كلمة " + std::string(100, 'x') + " وبعدها", 3,
+         "كلمة"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,8 +206,8 @@ TEST(TextToSpeechSubtitles, EngineOffsetsMapBackToTheTextAsWritten) {
         if (at < 17) return 8;
         return at - 3;
     };
-    auto cues = build_cues(original, words_of(spoken, {0, 0.6, 0.9, 1.2, 2.0, 2.4}), 3,
-                           to_original);
+    auto cues =
+        build_cues(original, words_of(spoken, {0, 0.6, 0.9, 1.2, 2.0, 2.4}), 3, to_original);
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].text, "الميعاد 10:30 بالظبط.");
     EXPECT_EQ(cues[1].text, "وبعدها نمشي.");
@@ -225,9 +224,12 @@ TEST(TextToSpeechSubtitles, Timestamps) {
         std::int64_t ms;
         const char* text;
     };
-    const Case cases[] = {{0, "00:00:00,000"},          {1, "00:00:00,001"},
-                          {59'999, "00:00:59,999"},     {3'723'456, "01:02:03,456"},
-                          {360'000'000, "100:00:00,000"}, {-5, "00:00:00,000"}};
+    const Case cases[] = {{0, "00:00:00,000"},
+                          {1, "00:00:00,001"},
+                          {59'999, "00:00:59,999"},
+                          {3'723'456, "01:02:03,456"},
+                          {360'000'000, "100:00:00,000"},
+                          {-5, "00:00:00,000"}};
     for (const auto& c : cases) EXPECT_EQ(timestamp(c.ms), c.text) << c.ms;
 }
 

@@ -81,7 +81,8 @@ class Text {
             }
             std::size_t j = i;
             bool line_end = false;
-            while (j < r.to && utext::is_space(cp_[j])) line_end = line_end || is_line_end(cp_[j++]);
+            while (j < r.to && utext::is_space(cp_[j]))
+                line_end = line_end || is_line_end(cp_[j++]);
             if (line_end)
                 out += '\n';
             else
@@ -251,8 +252,8 @@ std::vector<Cue> build_cues(std::string_view original, const std::vector<Word>& 
     for (std::size_t i = 0; i < timed.size(); ++i) {
         std::string text = t.cue_text(timed[i].range);
         if (text.empty()) continue;  // the cue before runs on over it
-        cues.push_back({timed[i].start, i + 1 < timed.size() ? timed[i + 1].start : end_ms,
-                        std::move(text)});
+        cues.push_back(
+            {timed[i].start, i + 1 < timed.size() ? timed[i + 1].start : end_ms, std::move(text)});
     }
     return cues;
 }
