@@ -306,8 +306,13 @@ class SapiEngine : public SpeechEngine {
         }
         const std::wstring text = win::wide(item.text);
         const auto code_points = code_points_before(text);
-        const ULONGLONG interest = item.on_written ? interest_in(SPEI_WORD_BOUNDARY) : 0;
-        check_setting(voice->SetInterest(interest, interest), "the word events were refused");
+        if (item.on_written) {
+            // Events the voice queues until `report_words` takes them; a
+            // service without them (E_NOTIMPL) writes the file untimed.
+            const ULONGLONG interest =
+                interest_in(SPEI_WORD_BOUNDARY) | interest_in(SPEI_END_INPUT_STREAM);
+            check_setting(voice->SetInterest(interest, interest), "the word events were refused");
+        }
         check(voice->Speak(text.c_str(), SPF_ASYNC | SPF_IS_NOT_XML, nullptr), "speech failed");
         while (voice->WaitUntilDone(POLL_MS) == S_FALSE) {
             report_words(voice, item, code_points);

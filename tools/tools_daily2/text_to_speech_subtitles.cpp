@@ -248,12 +248,21 @@ std::vector<Cue> build_cues(std::string_view original, const std::vector<Word>& 
     }
     if (timed.back().start >= end_ms) timed.back().start = 0;
 
+    // A piece of blanks alone (a map that put a word on a blank) shows
+    // nothing: the cue before runs on over it.
     std::vector<Cue> cues;
-    for (std::size_t i = 0; i < timed.size(); ++i) {
-        std::string text = t.cue_text(timed[i].range);
-        if (text.empty()) continue;  // the cue before runs on over it
-        cues.push_back(
-            {timed[i].start, i + 1 < timed.size() ? timed[i + 1].start : end_ms, std::move(text)});
+    std::vector<Range> ranges_of;
+    for (const auto& piece : timed) {
+        if (t.visible_length(piece.range) == 0) {
+            if (!ranges_of.empty()) ranges_of.back().to = piece.range.to;
+            continue;
+        }
+        cues.push_back({piece.start, 0, {}});
+        ranges_of.push_back(piece.range);
+    }
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        cues[i].end_ms = i + 1 < cues.size() ? cues[i + 1].start_ms : end_ms;
+        cues[i].text = t.cue_text(ranges_of[i]);
     }
     return cues;
 }
