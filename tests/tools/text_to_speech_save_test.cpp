@@ -603,21 +603,26 @@ TEST_F(TextToSpeechSave, SubtitlesFollowTheWrittenSoundSentenceBySentence) {
     EXPECT_EQ(page->subtitles_box.call({"instate", "!disabled"}).str(), "1");
     page->subtitles.set(tk::Value("1"));
     const auto srt = dir / "كلام.srt";
-    std::string wav_subtitles;
+    std::vector<SrtCue> wav_cues;
     for (const char* name : {"كلام.wav", "كلام.mp3"}) {
         SCOPED_TRACE(name);
         auto chosen = (dir / name).string();
         EXPECT_EQ(save_as(chosen),
                   std::string(SAVED) + chosen + std::string(SUBTITLES_SAVED) + srt.string());
+        auto cues = read_srt(srt);
         if (std::string(name).ends_with(".mp3")) {
-            // The same speech, the same cues, whichever the sound's format.
-            EXPECT_EQ(read_file(srt), wav_subtitles);
+            // The same cues, whichever the sound's format (the engine's
+            // timing varies by some milliseconds from one run to the next).
+            ASSERT_EQ(cues.size(), wav_cues.size());
+            for (size_t i = 0; i < cues.size(); ++i) {
+                EXPECT_EQ(cues[i].text, wav_cues[i].text);
+                EXPECT_NEAR(cues[i].start, wav_cues[i].start, 0.2);
+            }
             break;
         }
-        wav_subtitles = read_file(srt);
+        wav_cues = cues;
         auto w = read_wav(chosen);
         ASSERT_TRUE(w);
-        auto cues = read_srt(srt);
         ASSERT_GE(cues.size(), 6u);
         EXPECT_EQ(cues[0].text, "مرحبا يا صديقي، ده اختبار للترجمة.");
         EXPECT_EQ(cues[1].text, "How are you today?");

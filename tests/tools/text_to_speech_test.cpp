@@ -588,7 +588,7 @@ TEST_F(TextToSpeechPage, SubtitlesAreNotOfferedByAnEngineThatCannotTimeItsWords)
     press("💾 احفظ كملف صوت MP3/WAV");
     ASSERT_TRUE(pump_until([&] { return !pg.saving; }));
     EXPECT_EQ(status(), "✔ اتحفظ: " + (dir / "x.wav").string());
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"x.wav"}));
     EXPECT_EQ(pg.subtitles_box.call({"instate", "disabled"}).str(), "1");
     tools_daily2::set_save_dialog({});
 }
