@@ -74,10 +74,34 @@ class SpeechEngine {
     virtual void set_rate(int words_per_minute) = 0;
     virtual void queue_speech(const std::string& text) = 0;
     // Speech queued from now on reports its words to `on_word` (empty: to
-    // nobody), like the voice and rate it keeps. File output reports none.
-    // Engines that cannot tell where they are report nothing.
+    // nobody), like the voice and rate it keeps. File output reports its
+    // words only through queue_file_with_words. Engines that cannot tell
+    // where they are report nothing.
     virtual void set_word_callback(WordCallback on_word) { (void)on_word; }
     virtual void queue_file(const std::string& text, const std::string& wav_path) = 0;
+
+    // A word written to a WAV file: its first code point in the text as
+    // queued (from 0) and its length in code points, and the sample of
+    // the file's data where its sound begins (`sample_rate` to a second).
+    struct WrittenWord {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        std::uint64_t sample = 0;
+        int sample_rate = 0;
+        double seconds() const { return sample_rate > 0 ? double(sample) / sample_rate : 0; }
+    };
+    using WrittenWordCallback = std::function<void(const WrittenWord&)>;
+    // True when queue_file_with_words reports the words.
+    virtual bool reports_written_words() const { return false; }
+    // queue_file, telling `on_word` of each word in order as its sound is
+    // written, on the thread inside `run`; a stopped output has told those
+    // written before the stop. It must not call back into the engine. An
+    // engine that cannot tell writes the file and reports nothing.
+    virtual void queue_file_with_words(const std::string& text, const std::string& wav_path,
+                                       WrittenWordCallback on_word) {
+        (void)on_word;
+        queue_file(text, wav_path);
+    }
     // Speaks or writes everything queued; returns when done or stopped.
     virtual void run() = 0;
     // The same, telling `progress` on this thread now and then which share

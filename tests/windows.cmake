@@ -14,7 +14,8 @@ file(GLOB_RECURSE QRN_WIN_LOGIC_TESTS CONFIGURE_DEPENDS
 list(APPEND QRN_WIN_LOGIC_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/blocks/format_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/look/colour_maps_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/look/fonts_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/look/fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/text_to_speech_subtitles_test.cpp)
 # A logic test that needs POSIX (the test helpers for scratch folders,
 # private displays and child processes, or setenv and the like) stays
 # Linux-only; the configure step says which.

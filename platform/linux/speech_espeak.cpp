@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -127,6 +128,11 @@ struct Synthesis {
     bool stopped = false;
     std::exception_ptr error;
     const SpeechEngine::WordCallback* on_word = nullptr;  // null: none wanted
+    // File output's listener (null: none), the samples written so far and
+    // how many make a second.
+    const SpeechEngine::WrittenWordCallback* on_written = nullptr;
+    std::uint64_t written = 0;
+    int sample_rate = 0;
     // Progress of a run: told the place in code points synthesis has got to.
     const std::function<void(long)>* at = nullptr;
 };
@@ -138,6 +144,23 @@ void report_words(const Synthesis& s, const espeak_EVENT* events) {
         if (e->type == espeakEVENT_WORD && e->text_position > 0 && e->length > 0)
             (*s.on_word)(static_cast<std::size_t>(e->text_position - 1),
                          static_cast<std::size_t>(e->length));
+}
+
+// The words of a chunk of `count` samples just written after `before`
+// others. espeak-ng times each word in milliseconds from the start of the
+// synthesis; the word's sound begins within its chunk, so the sample is
+// held to it against rounding.
+void report_written(const Synthesis& s, const espeak_EVENT* events, std::uint64_t before,
+                    std::size_t count) {
+    if (!s.on_written || !*s.on_written) return;
+    for (const espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        if (e->type != espeakEVENT_WORD || e->text_position <= 0 || e->length <= 0) continue;
+        const auto ms = static_cast<std::uint64_t>(std::max(e->audio_position, 0));
+        const std::uint64_t sample =
+            std::clamp<std::uint64_t>(ms * s.sample_rate / 1000, before, before + count);
+        (*s.on_written)({static_cast<std::size_t>(e->text_position - 1),
+                         static_cast<std::size_t>(e->length), sample, s.sample_rate});
+    }
 }
 
 thread_local Synthesis* t_synthesis = nullptr;
@@ -156,10 +179,14 @@ int on_samples(short* wav, int count, espeak_EVENT* events) {
         if (pos > 0) (*s->at)(pos);
     }
     try {
-        if (wav && count > 0) s->out->write(wav, static_cast<std::size_t>(count));
+        const std::uint64_t before = s->written;
+        const std::size_t n = wav && count > 0 ? static_cast<std::size_t>(count) : 0;
+        if (n > 0) s->out->write(wav, n);
+        s->written += n;
         // The words of these samples: once the sound server holds them,
         // they are about to be heard.
         report_words(*s, events);
+        report_written(*s, events, before, n);
     } catch (...) {
         s->error = std::current_exception();
         return 1;
@@ -234,7 +261,8 @@ struct Job {
     std::optional<std::string> wav_path;  // none: speak aloud
     std::string voice;                    // espeak-ng's voice file
     int rate;
-    SpeechEngine::WordCallback on_word;  // speech only
+    SpeechEngine::WordCallback on_word;            // speech only
+    SpeechEngine::WrittenWordCallback on_written;  // file output only
 };
 
 class EspeakEngine final : public SpeechEngine {
@@ -271,6 +299,11 @@ class EspeakEngine final : public SpeechEngine {
     }
     void queue_file(const std::string& text, const std::string& wav_path) override {
         queue(text, wav_path);
+    }
+    bool reports_written_words() const override { return true; }
+    void queue_file_with_words(const std::string& text, const std::string& wav_path,
+                               WrittenWordCallback on_word) override {
+        queue(text, wav_path, std::move(on_word));
     }
 
     void run() override { run_with_progress({}); }
@@ -309,10 +342,12 @@ class EspeakEngine final : public SpeechEngine {
     }
 
   private:
-    void queue(const std::string& text, std::optional<std::string> wav_path) {
+    void queue(const std::string& text, std::optional<std::string> wav_path,
+               WrittenWordCallback written = {}) {
         std::lock_guard lock(mutex_);
         WordCallback words = wav_path ? WordCallback() : on_word_;
-        queue_.push_back({text, std::move(wav_path), voice_, rate_, std::move(words)});
+        queue_.push_back(
+            {text, std::move(wav_path), voice_, rate_, std::move(words), std::move(written)});
     }
 
     static long characters(const std::string& utf8) {
@@ -330,6 +365,8 @@ class EspeakEngine final : public SpeechEngine {
         s.mine = mine;
         s.at = &at;
         s.on_word = &job.on_word;
+        s.on_written = &job.on_written;
+        s.sample_rate = espeak_.sample_rate;
         // However the speech ends, its listener hears that it did.
         struct Ended {
             const WordCallback& fn;

@@ -10,10 +10,13 @@
 #include <sapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/speech.h"
 #include "platform/windows/sapi_rate.h"
@@ -29,6 +32,16 @@ constexpr GUID WAVE_FORMAT_EX_ID = {
     0xc31adbae, 0x527f, 0x4ff5, {0xa2, 0x30, 0xf6, 0x2b, 0xb6, 0x1f, 0xf7, 0x0c}};
 // How long `run` waits between looks at the stop flag.
 constexpr DWORD POLL_MS = 50;
+// The sound files' format: 16-bit mono PCM at 22.05 kHz, what the voices
+// speak natively.
+constexpr DWORD FILE_RATE = 22050;
+constexpr WORD FILE_BLOCK = 2;  // bytes a sample
+
+// The interest mask of one event: SAPI wants its two reserved bits set in
+// every mask it is given (the SDK's SPFEI macro).
+constexpr ULONGLONG interest_in(SPEVENTENUM e) {
+    return (1ull << e) | (1ull << SPEI_RESERVED1) | (1ull << SPEI_RESERVED2);
+}
 
 // COM on the calling thread for the life of the scope. A thread that is
 // already in a single-threaded apartment (Tk's dialogs make one) keeps it.
@@ -123,11 +136,46 @@ void for_each_voice_token(F each) {
     }
 }
 
+// Frees what an event's lParam owns (the SDK's SpClearEvent).
+void clear_event(SPEVENT& e) {
+    switch (e.elParamType) {
+        case SPET_LPARAM_IS_OBJECT:
+        case SPET_LPARAM_IS_TOKEN:
+            if (e.lParam) reinterpret_cast<IUnknown*>(e.lParam)->Release();
+            break;
+        case SPET_LPARAM_IS_POINTER:
+        case SPET_LPARAM_IS_STRING:
+            CoTaskMemFree(reinterpret_cast<void*>(e.lParam));
+            break;
+        default:
+            break;
+    }
+    e.lParam = 0;
+}
+
+// SAPI counts a word's place in UTF-16 units of the text it was given;
+// the engine's listeners count code points. at[i]: the code points before
+// unit i.
+std::vector<std::size_t> code_points_before(const std::wstring& w) {
+    std::vector<std::size_t> at(w.size() + 1);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        at[i] = n;
+        // The second half of a surrogate pair is no code point of its own.
+        if (!(w[i] >= 0xDC00 && w[i] <= 0xDFFF && i > 0 && w[i - 1] >= 0xD800 &&
+              w[i - 1] <= 0xDBFF))
+            ++n;
+    }
+    at[w.size()] = n;
+    return at;
+}
+
 struct Item {
     std::string text;
     std::string voice;  // empty: the voice SAPI starts with
     int rate = 0;
     std::optional<std::string> wav;
+    SpeechEngine::WrittenWordCallback on_written;  // file output only
 };
 
 class SapiEngine : public SpeechEngine {
@@ -164,6 +212,11 @@ class SapiEngine : public SpeechEngine {
     void queue_file(const std::string& text, const std::string& wav_path) override {
         push(text, wav_path);
     }
+    bool reports_written_words() const override { return true; }
+    void queue_file_with_words(const std::string& text, const std::string& wav_path,
+                               WrittenWordCallback on_word) override {
+        push(text, wav_path, std::move(on_word));
+    }
 
     void run() override {
         std::lock_guard<std::mutex> turn(run_m_);
@@ -192,9 +245,31 @@ class SapiEngine : public SpeechEngine {
     }
 
   private:
-    void push(const std::string& text, std::optional<std::string> wav) {
+    void push(const std::string& text, std::optional<std::string> wav,
+              WrittenWordCallback on_written = {}) {
         std::lock_guard<std::mutex> lock(m_);
-        queue_.push_back(Item{text, voice_, rate_, std::move(wav)});
+        queue_.push_back(Item{text, voice_, rate_, std::move(wav), std::move(on_written)});
+    }
+
+    // Hands the word boundaries SAPI has queued to the item's listener: the
+    // stream offset of a word is the byte of the file's samples where its
+    // sound begins.
+    static void report_words(ISpVoice* voice, const Item& item,
+                             const std::vector<std::size_t>& code_points) {
+        SPEVENT e{};
+        ULONG fetched = 0;
+        while (voice->GetEvents(1, &e, &fetched) == S_OK && fetched == 1) {
+            if (e.eEventId == SPEI_WORD_BOUNDARY && item.on_written) {
+                const std::size_t last = code_points.size() - 1;
+                const std::size_t from = std::min<std::size_t>(e.lParam, last);
+                const std::size_t to = std::min<std::size_t>(from + e.wParam, last);
+                if (code_points[to] > code_points[from])
+                    item.on_written({code_points[from], code_points[to] - code_points[from],
+                                     e.ullAudioStreamOffset / FILE_BLOCK,
+                                     static_cast<int>(FILE_RATE)});
+            }
+            clear_event(e);
+        }
     }
 
     void say(ISpVoice* voice, const Item& item, unsigned stops_at_start) {
@@ -212,14 +287,13 @@ class SapiEngine : public SpeechEngine {
         check_setting(voice->SetRate(win::sapi_rate(item.rate)), "the speed was refused");
         Com<ISpStream> stream;
         if (item.wav) {
-            // 16-bit mono PCM at 22.05 kHz, what the voices speak natively.
             WAVEFORMATEX fmt{};
             fmt.wFormatTag = WAVE_FORMAT_PCM;
             fmt.nChannels = 1;
-            fmt.nSamplesPerSec = 22050;
+            fmt.nSamplesPerSec = FILE_RATE;
             fmt.wBitsPerSample = 16;
-            fmt.nBlockAlign = 2;
-            fmt.nAvgBytesPerSec = 44100;
+            fmt.nBlockAlign = FILE_BLOCK;
+            fmt.nAvgBytesPerSec = FILE_RATE * FILE_BLOCK;
             check(CoCreateInstance(CLSID_SpStream, nullptr, CLSCTX_ALL, IID_ISpStream,
                                    reinterpret_cast<void**>(stream.out())),
                   "no speech service");
@@ -230,9 +304,18 @@ class SapiEngine : public SpeechEngine {
         } else {
             check(voice->SetOutput(nullptr, TRUE), "no sound output");
         }
-        check(voice->Speak(win::wide(item.text).c_str(), SPF_ASYNC | SPF_IS_NOT_XML, nullptr),
-              "speech failed");
+        const std::wstring text = win::wide(item.text);
+        const auto code_points = code_points_before(text);
+        if (item.on_written) {
+            // Events the voice queues until `report_words` takes them; a
+            // service without them (E_NOTIMPL) writes the file untimed.
+            const ULONGLONG interest =
+                interest_in(SPEI_WORD_BOUNDARY) | interest_in(SPEI_END_INPUT_STREAM);
+            check_setting(voice->SetInterest(interest, interest), "the word events were refused");
+        }
+        check(voice->Speak(text.c_str(), SPF_ASYNC | SPF_IS_NOT_XML, nullptr), "speech failed");
         while (voice->WaitUntilDone(POLL_MS) == S_FALSE) {
+            report_words(voice, item, code_points);
             bool stopped;
             {
                 std::lock_guard<std::mutex> lock(m_);
@@ -243,6 +326,7 @@ class SapiEngine : public SpeechEngine {
                 break;
             }
         }
+        report_words(voice, item, code_points);
         if (stream) {
             voice->SetOutput(nullptr, TRUE);
             stream->Close();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -271,6 +272,87 @@ TEST_F(SpeechEngine, FilesReportNoWordsAndAStopEndsTheReport) {
     EXPECT_GE(heard.words.size(), 2u);
     EXPECT_LT(heard.words.size(), 20u);  // far from the end of the text
     EXPECT_EQ(heard.ends, 1);
+}
+
+TEST_F(SpeechEngine, FileOutputTellsEachWordAndWhereItsSoundBeginsInTheFile) {
+    const std::string text = "مرحبا hello ١٢ world، كتاب [x] ok. Second sentence here.";
+    const std::u32string cps = u32(text);
+    auto e = platform::make_speech_engine();
+    ASSERT_TRUE(e->reports_written_words());
+    e->select_voice("ar");
+    Heard spoken;  // speech's own listener hears nothing of files
+    e->set_word_callback(spoken.listener());
+    std::vector<platform::SpeechEngine::WrittenWord> written;
+    for (const char* name : {"first.wav", "second.wav"}) {
+        SCOPED_TRACE(name);
+        written.clear();
+        e->queue_file_with_words(text, (dir / name).string(),
+                                 [&](const auto& w) { written.push_back(w); });
+        e->run();
+        auto w = read_wav(dir / name);
+        std::vector<std::u32string> words;
+        for (const auto& x : written) {
+            ASSERT_LE(x.offset + x.length, cps.size());
+            words.push_back(cps.substr(x.offset, x.length));
+            EXPECT_EQ(x.sample_rate, int(w.rate));
+            EXPECT_LT(x.sample, w.samples.size());
+        }
+        const std::vector<std::u32string> expected = {U"مرحبا", U"hello",  U"world",    U"كتاب",
+                                                      U"x",     U"Second", U"sentence", U"here"};
+        size_t found = 0;
+        for (const auto& word : words)
+            if (found < expected.size() && word == expected[found]) ++found;
+        EXPECT_EQ(found, expected.size()) << words.size() << " words reported";
+        ASSERT_FALSE(written.empty());
+        // Each file counts its own samples from its start.
+        EXPECT_EQ(written.front().sample, 0u);
+        for (size_t i = 1; i < written.size(); ++i)
+            EXPECT_GE(written[i].sample, written[i - 1].sample);
+        // The sound of a sentence's first word begins at its sample, after
+        // the pause that ends the sentence before.
+        auto second = std::find_if(written.begin(), written.end(), [&](const auto& x) {
+            return cps.substr(x.offset, x.length) == U"Second";
+        });
+        ASSERT_NE(second, written.end());
+        auto peak = [&](double from_s, double to_s) {
+            int m = 0;
+            for (auto i = size_t(std::max(0.0, second->seconds() + from_s) * w.rate);
+                 i < std::min(w.samples.size(), size_t((second->seconds() + to_s) * w.rate)); ++i)
+                m = std::max(m, std::abs(int(w.samples[i])));
+            return m;
+        };
+        EXPECT_LT(peak(-0.1, -0.01), 500);
+        EXPECT_GT(peak(0, 0.2), 2000);
+    }
+    std::lock_guard lock(spoken.m);
+    EXPECT_TRUE(spoken.words.empty());
+}
+
+TEST_F(SpeechEngine, AStoppedFileHasToldTheWordsItHolds) {
+    auto e = platform::make_speech_engine();
+    std::mutex m;
+    std::vector<platform::SpeechEngine::WrittenWord> written;
+    std::string long_text;
+    for (int i = 0; i < 20; ++i) long_text += LONG_TEXT + " ";
+    e->queue_file_with_words(long_text, (dir / "stopped.wav").string(), [&](const auto& w) {
+        std::lock_guard lock(m);
+        written.push_back(w);
+    });
+    std::thread t([&] { e->run(); });
+    for (int i = 0; i < 3000; ++i) {
+        {
+            std::lock_guard lock(m);
+            if (written.size() >= 30) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    e->stop();
+    t.join();
+    auto w = read_wav(dir / "stopped.wav");
+    std::lock_guard lock(m);
+    ASSERT_GE(written.size(), 30u);
+    EXPECT_LT(written.size(), 20u * 40);  // far from the end of the text
+    for (const auto& x : written) EXPECT_LT(x.sample, w.samples.size());
 }
 
 TEST_F(SpeechEngine, StopFromAnotherThreadCutsSpeechShortAndDropsTheQueue) {

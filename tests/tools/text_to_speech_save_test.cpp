@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -16,6 +18,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/tick_watch.h"
 #include "tests/support/tk_env.h"
+#include "text/utext.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
@@ -32,6 +35,7 @@ using testing_support::ScratchDir;
 using testing_support::write_file;
 using testing_support::write_script;
 using tools_daily2::speech_file::SAVED;
+using tools_daily2::speech_file::SUBTITLES_SAVED;
 
 namespace fs = std::filesystem;
 
@@ -67,6 +71,41 @@ TEST(TextToSpeechFile, FfmpegArgumentsKeepAwkwardNamesAsFiles) {
     auto rel = tools_daily2::speech_file::mp3_args("-x.wav", "-x.mp3");
     EXPECT_EQ(rel[1], (fs::current_path() / "-x.wav").string());
     EXPECT_EQ(rel[4], (fs::current_path() / "-x.mp3").string());
+}
+
+TEST(TextToSpeechFile, SubtitlesTakeTheSoundsNameWithTheirOwnEnding) {
+    struct Case {
+        const char* chosen;
+        const char* subtitles;
+    };
+    const Case cases[] = {
+        {"/a b/كلام.wav", "/a b/كلام.srt"}, {"/d/x.MP3", "/d/x.srt"},
+        {"/d/x.ogg", "/d/x.srt"},           {"/d/x", "/d/x.srt"},
+        {"/d.v/x", "/d.v/x.srt"},           {"/d/x.srt", "/d/x.srt.srt"},
+        {"/d/x.SRT", "/d/x.SRT.srt"},       {"/d/.wav", "/d/.wav.srt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_daily2::speech_file::subtitle_path(c.chosen).string(), c.subtitles)
+            << c.chosen;
+}
+
+TEST(TextToSpeechFile, WavLengthComesFromTheDataChunkWhereverItStands) {
+    ScratchDir dir;
+    auto le32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
+        return s;
+    };
+    // A format chunk of 18 bytes and a LIST chunk before the samples, as
+    // other writers than ours make them: 22050 samples a second, 16-bit.
+    std::string fmt = std::string("\x01\x00\x01\x00", 4) + le32(22050) + le32(44100) +
+                      std::string("\x02\x00\x10\x00\x00\x00", 6);
+    std::string body = "WAVE" + std::string("fmt ") + le32(18) + fmt + "LIST" + le32(5) + "INFOx" +
+                       std::string(1, '\0') + "data" + le32(66150) + std::string(66150, '\0');
+    write_file(dir / "other.wav", "RIFF" + le32(uint32_t(body.size())) + body);
+    EXPECT_DOUBLE_EQ(tools_daily2::speech_file::wav_seconds(dir / "other.wav"), 1.5);
+    write_file(dir / "not.wav", "RIFF....WAVEjunk");
+    EXPECT_EQ(tools_daily2::speech_file::wav_seconds(dir / "not.wav"), 0);
 }
 
 // ---- files ----
@@ -138,6 +177,62 @@ Probe probe(const fs::path& p) {
     r.bit_rate = std::atof(j["format"].value("bit_rate", "0").c_str());
     r.seconds = std::atof(j["format"].value("duration", "0").c_str());
     return r;
+}
+
+struct SrtCue {
+    double start = 0, end = 0;  // seconds
+    std::string text;           // lines joined by "\n", direction marks left out
+};
+
+// The cues of an SRT file as the reader writes it (a byte order mark,
+// Windows line ends); a failure for anything else.
+std::vector<SrtCue> read_srt(const fs::path& p) {
+    std::string b = read_file(p);
+    EXPECT_EQ(b.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte order mark";
+    b.erase(0, 3);
+    std::vector<SrtCue> out;
+    for (size_t at = 0; at < b.size();) {
+        size_t end = b.find("\r\n\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a cue without its blank line: " << b.substr(at);
+            break;
+        }
+        std::vector<std::string> lines;
+        for (size_t from = at; from < end;) {
+            size_t nl = std::min(b.find("\r\n", from), end);
+            lines.push_back(b.substr(from, nl - from));
+            from = nl + 2;
+        }
+        at = end + 4;
+        if (lines.size() < 3) {
+            ADD_FAILURE() << "a cue of " << lines.size() << " lines";
+            break;
+        }
+        EXPECT_EQ(lines[0], std::to_string(out.size() + 1));
+        int t[8];
+        char tail = 0;
+        EXPECT_EQ(std::sscanf(lines[1].c_str(), "%d:%d:%d,%d --> %d:%d:%d,%d%c", &t[0], &t[1],
+                              &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &tail),
+                  8)
+            << lines[1];
+        SrtCue c;
+        c.start = t[0] * 3600 + t[1] * 60 + t[2] + t[3] / 1000.0;
+        c.end = t[4] * 3600 + t[5] * 60 + t[6] + t[7] / 1000.0;
+        for (size_t i = 2; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            if (line.rfind("\u202B", 0) == 0) line.erase(0, 3);
+            c.text += (i > 2 ? "\n" : "") + line;
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::string without_blanks(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
 }
 
 std::string long_text(int sentences) {
@@ -498,6 +593,93 @@ TEST_F(TextToSpeechSave, TwoSavesToOnePathEachLeaveAWholeFile) {
     EXPECT_EQ(fs::file_size(target), 44 + w->samples.size() * 2);
     EXPECT_GT(w->peak(), 1000);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"كلام.wav"}));
+}
+
+TEST_F(TextToSpeechSave, SubtitlesFollowTheWrittenSoundSentenceBySentence) {
+    const std::string text = "مرحبا يا صديقي، ده اختبار للترجمة. How are you today?\n" +
+                             long_text(3) + "  نسبة 3.5% و[$ {x}] كمان!";
+    set_text(text);
+    EXPECT_EQ(page->subtitles_box.cget("-text"), "ملف ترجمة (SRT) مع الصوت");
+    EXPECT_EQ(page->subtitles_box.call({"instate", "!disabled"}).str(), "1");
+    page->subtitles.set(tk::Value("1"));
+    const auto srt = dir / "كلام.srt";
+    std::vector<SrtCue> wav_cues;
+    for (const char* name : {"كلام.wav", "كلام.mp3"}) {
+        SCOPED_TRACE(name);
+        auto chosen = (dir / name).string();
+        EXPECT_EQ(save_as(chosen),
+                  std::string(SAVED) + chosen + std::string(SUBTITLES_SAVED) + srt.string());
+        auto cues = read_srt(srt);
+        if (std::string(name).ends_with(".mp3")) {
+            // The same cues, whichever the sound's format (the engine's
+            // timing varies by some milliseconds from one run to the next).
+            ASSERT_EQ(cues.size(), wav_cues.size());
+            for (size_t i = 0; i < cues.size(); ++i) {
+                EXPECT_EQ(cues[i].text, wav_cues[i].text);
+                EXPECT_NEAR(cues[i].start, wav_cues[i].start, 0.2);
+            }
+            break;
+        }
+        wav_cues = cues;
+        auto w = read_wav(chosen);
+        ASSERT_TRUE(w);
+        ASSERT_GE(cues.size(), 6u);
+        EXPECT_EQ(cues[0].text, "مرحبا يا صديقي، ده اختبار للترجمة.");
+        EXPECT_EQ(cues[1].text, "How are you today?");
+        EXPECT_EQ(cues.back().text, "نسبة 3.5% و[$ {x}] كمان!");
+        std::string joined;
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE(cues[i].text);
+            EXPECT_LT(cues[i].start, cues[i].end);
+            if (i > 0) {
+                EXPECT_LE(cues[i - 1].end, cues[i].start);
+            }
+            EXPECT_NE(text.find(cues[i].text), std::string::npos);  // as written
+            EXPECT_LE(utext::length(cues[i].text), 84u);
+            joined += cues[i].text;
+            // A sentence starts its cue when its sound starts: a pause
+            // just before, speech just after.
+            const char last = cues[i == 0 ? 0 : i - 1].text.back();
+            if (i > 0 && (last == '.' || last == '?')) {
+                // The loudest sample from `a` to `b` seconds after the start.
+                auto peak = [&](double a, double b) {
+                    int m = 0;
+                    for (auto s = size_t(std::max(0.0, (cues[i].start + a) * w->rate));
+                         s < std::min(w->samples.size(), size_t((cues[i].start + b) * w->rate));
+                         ++s)
+                        m = std::max(m, std::abs(int(w->samples[s])));
+                    return m;
+                };
+                EXPECT_LT(peak(-0.08, -0.01), 500);
+                EXPECT_GT(peak(0, 0.25), 2000);
+            }
+        }
+        EXPECT_EQ(without_blanks(joined), without_blanks(text));
+        EXPECT_NEAR(cues.back().end, w->seconds(), 0.05);
+        EXPECT_EQ(cues[0].start, 0);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"كلام.mp3", "كلام.srt", "كلام.wav"}));
+}
+
+TEST_F(TextToSpeechSave, ACancelledOrFailedSaveLeavesNoSubtitles) {
+    page->subtitles.set(tk::Value("1"));
+    write_file(dir / "كلام.srt", "the user's old subtitles");
+    // Stopped while the speech is written.
+    set_text(long_text(200));
+    start_save((dir / "كلام.wav").string());
+    ASSERT_TRUE(pump_until([&] { return percent_in(status(), "بيحفظ الصوت... ") >= 20; }, 120000))
+        << status();
+    page->stop();
+    ASSERT_TRUE(pump_until([&] { return !page->saving; }, 5000));
+    EXPECT_EQ(status(), "⚠ الحفظ اتلغى ومتغيّرش أي ملف.");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"كلام.srt"}));
+    // FFmpeg failed: the speech is kept as WAV, the subtitles go with the
+    // MP3 that never came.
+    EnvVar named(ffmpeg::FFMPEG_ENV, write_script(dir / "ffmpeg", "exit 1\n").string());
+    set_text("جملة قصيرة. وجملة تانية.");
+    EXPECT_EQ(save_as((dir / "كلام.mp3").string()), "✖ مقدرتش أكمّل: ffmpeg failed");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ffmpeg", "كلام.srt", "كلام.wav"}));
+    EXPECT_EQ(read_file(dir / "كلام.srt"), "the user's old subtitles");
 }
 
 TEST_F(TextToSpeechSave, EmptyTextOrCancelChangesNothing) {

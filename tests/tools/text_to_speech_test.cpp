@@ -158,6 +158,7 @@ TEST_F(TextToSpeechPage, LaysOutTheTextVoiceSpeedAndButtons) {
                                          "ttk::button|▶ اقرأ|right|0",
                                          "ttk::button|⏹ وقّف|right|6",
                                          "ttk::button|💾 احفظ كملف صوت MP3/WAV|left|0",
+                                         "ttk::checkbutton||left|6",
                                      }));
     EXPECT_EQ(pack_opt(read.parent(), "-pady"), "8");
     EXPECT_EQ(pack_opt(voice_row, "-pady"), "4");
@@ -572,6 +573,23 @@ TEST_F(TextToSpeechPage, SaveDuringAReadingStopsTheReadingFirst) {
     press("⏹ وقّف");
     ASSERT_TRUE(pump_until([&] { return !page().saving; }));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    tools_daily2::set_save_dialog({});
+}
+
+TEST_F(TextToSpeechPage, SubtitlesAreNotOfferedByAnEngineThatCannotTimeItsWords) {
+    testing_support::ScratchDir dir;
+    tools_daily2::set_save_dialog([&] { return (dir / "x.wav").string(); });
+    auto& pg = build();
+    ASSERT_TRUE(pg.subtitles_box.valid());
+    EXPECT_EQ(pg.subtitles_box.cget("-text"), "ملف ترجمة (SRT): مش متاح مع محرك الأصوات ده");
+    EXPECT_EQ(pg.subtitles_box.call({"instate", "disabled"}).str(), "1");
+    // Even ticked behind the page's back, the save writes the sound alone.
+    pg.subtitles.set(tk::Value("1"));
+    press("💾 احفظ كملف صوت MP3/WAV");
+    ASSERT_TRUE(pump_until([&] { return !pg.saving; }));
+    EXPECT_EQ(status(), "✔ اتحفظ: " + (dir / "x.wav").string());
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"x.wav"}));
+    EXPECT_EQ(pg.subtitles_box.call({"instate", "disabled"}).str(), "1");
     tools_daily2::set_save_dialog({});
 }
 

@@ -137,6 +137,7 @@ void TextToSpeech::Page::update_buttons() {
     const char* state = voices_ready && !saving ? "!disabled" : "disabled";
     for (const auto& b : {read_button, save_button})
         if (b.valid()) b.call({"state", state});
+    update_subtitles_box();
 }
 
 std::string TextToSpeech::Page::text_content() const { return reader::strip(text_box->text()); }
@@ -212,6 +213,7 @@ void TextToSpeech::build(const tk::Widget& p) {
                               {{"-text", "💾 احفظ كملف صوت MP3/WAV"},
                                {"-command", tk::command(buttons, on(&Page::save))}});
     pg.save_button.pack({{"-side", "left"}});
+    pg.add_subtitles_box(buttons);
 
     pg.status = helpers::status_line(p);
 

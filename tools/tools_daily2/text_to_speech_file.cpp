@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "text/utext.h"
 #include "text/utf8_path.h"
 #include "tools/ffmpeg.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
@@ -16,10 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Writes `text` as speech to `wav`; with `words`, collects the words the
+// engine wrote (its listener runs on this thread, inside the run).
 void speak_to(platform::SpeechEngine& engine, const std::string& text, const fs::path& wav,
-              helpers::BgControl& control) {
+              helpers::BgControl& control, std::vector<subtitles::Word>* words) {
     auto hook = control.on_cancel([&engine] { stop_quietly(engine); });
-    engine.queue_file(text, utext::utf8_of(wav));
+    if (words)
+        engine.queue_file_with_words(text, utext::utf8_of(wav),
+                                     [words](const platform::SpeechEngine::WrittenWord& w) {
+                                         words->push_back({w.offset, w.length, w.seconds()});
+                                     });
+    else
+        engine.queue_file(text, utext::utf8_of(wav));
     // A cancel whose stop came before the text was queued has not reached
     // it.
     if (control.cancelled()) {
@@ -72,28 +81,63 @@ std::vector<std::string> mp3_args(const fs::path& wav, const fs::path& mp3) {
 }
 
 double wav_seconds(const fs::path& wav) {
+    // The chunks before the samples: "fmt " and whatever else a writer
+    // puts there (a longer "fmt ", "fact", "LIST"), within a bounded head.
     std::ifstream in(wav, std::ios::binary);
-    unsigned char h[44] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return 0;
-    auto u32 = [&](int at) {
-        return std::uint32_t(h[at]) | std::uint32_t(h[at + 1]) << 8 |
-               std::uint32_t(h[at + 2]) << 16 | std::uint32_t(h[at + 3]) << 24;
+    std::string h(4096, '\0');
+    in.read(h.data(), static_cast<std::streamsize>(h.size()));
+    h.resize(static_cast<std::size_t>(in.gcount()));
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(h[at + i]);
+        return v;
     };
-    std::uint32_t byte_rate = u32(28), data = u32(40);
-    return byte_rate ? double(data) / byte_rate : 0;
+    if (h.size() < 12 || h.compare(0, 4, "RIFF") != 0 || h.compare(8, 4, "WAVE") != 0) return 0;
+    std::uint32_t byte_rate = 0;
+    for (std::size_t at = 12; at + 8 <= h.size();) {
+        const std::uint32_t size = u32(at + 4);
+        if (h.compare(at, 4, "fmt ") == 0 && at + 20 <= h.size()) byte_rate = u32(at + 16);
+        if (h.compare(at, 4, "data") == 0) return byte_rate ? double(size) / byte_rate : 0;
+        at += 8 + std::size_t(size) + (size & 1);
+    }
+    return 0;
+}
+
+fs::path subtitle_path(std::string_view chosen) {
+    fs::path p = utext::path_from_utf8(chosen);
+    // A sound saved under a ".srt" name in any letter case keeps it.
+    const std::string ext = utext::to_lower(utext::utf8_of(p.extension()));
+    if (ext == ".srt") return utext::path_from_utf8(std::string(chosen) + ".srt");
+    return p.replace_extension(".srt");
 }
 
 namespace {
 
 void write_parts(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
-                 helpers::BgControl& control, std::atomic<Step>& step) {
+                 helpers::BgControl& control, std::atomic<Step>& step,
+                 const std::optional<SubtitleRequest>& request) {
     const fs::path target = utext::path_from_utf8(chosen);
+    const bool with_subtitles = request && engine.reports_written_words();
     // Part files of a copy that was killed midway go now.
     platform::remove_stale_parts(target);
+    if (with_subtitles) platform::remove_stale_parts(subtitle_path(chosen));
     step = Step::speech;
     platform::PartFile wav(target, ".wav");
-    speak_to(engine, text, wav.path(), control);
-    if (!is_mp3(chosen)) return wav.commit();
+    std::vector<subtitles::Word> words;
+    speak_to(engine, text, wav.path(), control, with_subtitles ? &words : nullptr);
+    // The subtitles are timed against the samples as written, and wait as
+    // a part file until the sound they belong to is in place.
+    std::optional<platform::PartFile> srt;
+    if (with_subtitles) {
+        srt.emplace(subtitle_path(chosen), ".srt");
+        srt->write(subtitles::srt(subtitles::build_cues(
+            request->original, words, wav_seconds(wav.path()), request->to_original)));
+    }
+    if (!is_mp3(chosen)) {
+        wav.commit();
+        if (srt) srt->commit();
+        return;
+    }
 
     step = Step::conversion;
     control.progress = 0;
@@ -113,16 +157,18 @@ void write_parts(platform::SpeechEngine& engine, const std::string& text, const 
     }
     if (control.cancelled()) throw Cancelled();
     mp3.commit();
+    if (srt) srt->commit();
 }
 
 }  // namespace
 
 void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
-           helpers::BgControl& control, std::atomic<Step>& step) {
+           helpers::BgControl& control, std::atomic<Step>& step,
+           const std::optional<SubtitleRequest>& request) {
     // Failures to write tell the user the chosen name and why, never the
     // name of a part file they did not choose.
     try {
-        write_parts(engine, text, chosen, control, step);
+        write_parts(engine, text, chosen, control, step, request);
     } catch (const platform::WavWriteError& e) {
         throw std::runtime_error(reader::write_failure(chosen, e.code));
     } catch (const std::system_error& e) {

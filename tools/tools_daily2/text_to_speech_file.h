@@ -13,10 +13,13 @@
 
 #include "blocks/helpers/run_bg.h"
 #include "platform/speech.h"
+#include "tools/tools_daily2/text_to_speech_subtitles.h"
 
 namespace tools_daily2::speech_file {
 
 inline constexpr std::string_view SAVED = "✔ اتحفظ: ";
+// After SAVED and the sound file's path when subtitles were written too.
+inline constexpr std::string_view SUBTITLES_SAVED = " والترجمة في: ";
 
 // The save was cancelled; nothing was written at the target.
 class Cancelled : public std::runtime_error {
@@ -50,6 +53,18 @@ std::vector<std::string> mp3_args(const std::filesystem::path& wav,
 // it cannot be read.
 double wav_seconds(const std::filesystem::path& wav);
 
+// Subtitles to write beside the sound: the text as the user wrote it, and
+// where the engine's offsets fall in it.
+struct SubtitleRequest {
+    std::string original;
+    subtitles::OffsetMap to_original;  // empty: the engine was given `original`
+};
+
+// The subtitle file of a sound saved at `chosen`: the same name with
+// ".srt" for its extension, or with ".srt" added to a name that already
+// ends so, so the two never share a file.
+std::filesystem::path subtitle_path(std::string_view chosen);
+
 // The two steps of a save, as the page's status line tells them.
 enum class Step { speech, conversion };
 
@@ -62,7 +77,11 @@ enum class Step { speech, conversion };
 // Cancelled is thrown and no part file is left. When FFmpeg fails, its
 // WAV stays at intermediate_wav(chosen). Throws on any failure
 // (platform::WavTooLong when the speech would pass the WAV format's size).
+// With a subtitle `request`, and an engine that reports the words it writes, an SRT
+// file goes to subtitle_path(chosen) the same way, replaced together with
+// the sound and never left behind without it.
 void write(platform::SpeechEngine& engine, const std::string& text, const std::string& chosen,
-           helpers::BgControl& control, std::atomic<Step>& step);
+           helpers::BgControl& control, std::atomic<Step>& step,
+           const std::optional<SubtitleRequest>& request = std::nullopt);
 
 }  // namespace tools_daily2::speech_file

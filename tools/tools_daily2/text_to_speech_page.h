@@ -66,6 +66,8 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     tk::Var rate;          // slider position, -8 .. 8
     tk::Widget status;     // the status line
     tk::Widget read_button, save_button;
+    tk::Var subtitles{tk::Value("0")};  // "1": saving writes an SRT file too
+    tk::Widget subtitles_box;
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
     bool voices_ready = false;  // the voice list has come in (or failed)
@@ -91,6 +93,11 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     void speak();
     void stop();
     void save();
+    // The subtitle check box beside the save button in `row`; usable while
+    // save is, and only with an engine that can time the words it writes.
+    void add_subtitles_box(const tk::Widget& row);
+    void update_subtitles_box();
+    bool subtitles_wanted() const;
 
     // Read and save are usable once the voices are in and while no save
     // runs.

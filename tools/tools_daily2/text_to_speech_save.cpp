@@ -13,6 +13,9 @@ namespace tools_daily2 {
 
 namespace {
 
+constexpr std::string_view SUBTITLES_LABEL = "ملف ترجمة (SRT) مع الصوت";
+constexpr std::string_view NO_SUBTITLES_LABEL = "ملف ترجمة (SRT): مش متاح مع محرك الأصوات ده";
+
 // The system's save-file dialog: WAV first, MP3 second, no starting folder.
 std::string system_save_dialog() {
     tk::Obj types =
@@ -40,6 +43,31 @@ std::string failure(const helpers::Outcome<helpers::Done>& o) {
 
 void set_save_dialog(SaveDialog d) { dialog() = std::move(d); }
 
+void TextToSpeech::Page::add_subtitles_box(const tk::Widget& row) {
+    subtitles_box = tk::make(row, "ttk::checkbutton",
+                             {{"-text", SUBTITLES_LABEL},
+                              {"-variable", subtitles.name()},
+                              {"-onvalue", "1"},
+                              {"-offvalue", "0"}});
+    subtitles_box.pack({{"-side", "left"}, {"-padx", 6}});
+    update_subtitles_box();
+}
+
+void TextToSpeech::Page::update_subtitles_box() {
+    if (!subtitles_box.valid()) return;
+    auto e = engine->current();
+    // Until the engine is in, the box promises nothing either way.
+    const bool timed = e && e->reports_written_words();
+    subtitles_box.configure(
+        {{"-text", timed || !voices_ready ? SUBTITLES_LABEL : NO_SUBTITLES_LABEL}});
+    subtitles_box.call({"state", voices_ready && !saving && timed ? "!disabled" : "disabled"});
+}
+
+bool TextToSpeech::Page::subtitles_wanted() const {
+    auto e = engine->current();
+    return subtitles_box.valid() && subtitles.get() == "1" && e && e->reports_written_words();
+}
+
 void TextToSpeech::Page::save() {
     if (!voices_ready || saving) return;
     std::string content = text_content();
@@ -53,6 +81,9 @@ void TextToSpeech::Page::save() {
     // A reading in progress ends first; the save then has the engine.
     stop();
     VoiceChoice c = choice();
+    // The subtitles show the text as the user wrote it.
+    std::optional<speech_file::SubtitleRequest> subs;
+    if (subtitles_wanted()) subs = speech_file::SubtitleRequest{content, {}};
     auto control = std::make_shared<helpers::BgControl>();
     auto step = std::make_shared<std::atomic<speech_file::Step>>(speech_file::Step::speech);
     job = control;
@@ -66,13 +97,14 @@ void TextToSpeech::Page::save() {
     auto hold = std::make_shared<helpers::ExitHold>();
     helpers::run_bg(
         status,
-        [slot = engine, hold, control, step, content = std::move(content), chosen, c] {
+        [slot = engine, hold, control, step, content = std::move(content), chosen, c, subs] {
             std::lock_guard turn(slot->turn);
             auto e = slot->get();
             c.apply(*e);
-            speech_file::write(*e, content, chosen, *control, *step);
+            speech_file::write(*e, content, chosen, *control, *step, subs);
         },
-        [weak, control, chosen](helpers::Outcome<helpers::Done> o) {
+        [weak, control, chosen,
+         with_subtitles = subs.has_value()](helpers::Outcome<helpers::Done> o) {
             auto page = weak.lock();
             if (!page) return;
             if (page->job == control) page->job.reset();
@@ -82,7 +114,11 @@ void TextToSpeech::Page::save() {
                 page->show(control->cancelled() ? std::string(reader::SAVE_CANCELLED) : failure(o));
                 return;
             }
-            page->show(std::string(speech_file::SAVED) + chosen);
+            std::string saved = std::string(speech_file::SAVED) + chosen;
+            if (with_subtitles)
+                saved += std::string(speech_file::SUBTITLES_SAVED) +
+                         utext::utf8_of(speech_file::subtitle_path(chosen));
+            page->show(saved);
             helpers::show_in_folder_bg(page->status, utext::path_from_utf8(chosen),
                                        [weak](const std::exception_ptr& why) {
                                            if (auto p = weak.lock())
