@@ -146,12 +146,13 @@ proc qrn_save {path text} {
             event generate $w <<Paste>>
         }
     }
+    # The save button by what it says: the row beside it holds other
+    # buttons and boxes too.
     foreach w [qrn_all .] {
-        if {[winfo class $w] eq "TButton" && [$w cget -style] eq "Accent.TButton"} {
+        if {[winfo class $w] eq "TButton" && [string match "*احفظ*" [$w cget -text]]} {
             if {[$w instate disabled]} { error "the voices are not in yet" }
-            foreach b [winfo children [winfo parent $w]] {
-                if {[dict get [pack info $b] -side] eq "left"} { $b invoke; return ok }
-            }
+            $w invoke
+            return ok
         }
     }
     error "save button not found"
