@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "text/utext.h"
@@ -18,9 +18,9 @@ namespace {
 
 // Some words carry a few vowel marks: without them espeak-ng's Arabic
 // voice runs their letters together.
-constexpr std::array<std::string_view, 12> MONTHS = {
-    "يناير", "فبراير", "مارس",  "أبريل",  "مايو",   "يونيو",
-    "يوليو", "أغسطس",  "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
+constexpr std::array<std::string_view, 12> MONTHS = {"يناير",  "فبراير", "مارس",   "أبريل",
+                                                     "مايو",   "يونيو",  "يوليو",  "أغسطس",
+                                                     "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
 
 constexpr std::string_view ON_THE_HOUR = "بالظبط";
 constexpr std::string_view QUARTER_PAST = "وَرُبع";
@@ -66,7 +66,7 @@ constexpr Unit UNITS[] = {
 
 // After a time: the part of the day.
 constexpr Unit DAY_PARTS[] = {
-    {U"ص", "صباحًا"}, {U"م", "مساءً"}, {U"AM", "صباحًا"},
+    {U"ص", "صباحًا"}, {U"م", "مساءً"},   {U"AM", "صباحًا"},
     {U"PM", "مساءً"}, {U"am", "صباحًا"}, {U"pm", "مساءً"},
 };
 
@@ -140,7 +140,7 @@ std::vector<std::pair<std::size_t, bool>> sentences(std::u32string_view s) {
 // ---- output ----
 
 SpeakableText::Piece piece(std::size_t out, std::size_t out_length, std::size_t original,
-                          std::size_t original_length, bool copied) {
+                           std::size_t original_length, bool copied) {
     using U = std::uint32_t;
     return {U(out), U(out_length), U(original), U(original_length), copied};
 }
@@ -196,8 +196,8 @@ class Writer {
         auto& p = r_.pieces;
         if (!p.empty() && p.back().copied && p.back().original + p.back().original_length == at &&
             p.back().out + p.back().out_length == out_) {
-            p.back().out_length += count;
-            p.back().original_length += count;
+            p.back().out_length += static_cast<std::uint32_t>(count);
+            p.back().original_length += static_cast<std::uint32_t>(count);
         } else {
             p.push_back(piece(out_, count, at, count, true));
         }
@@ -259,8 +259,7 @@ class Rewriter {
     // A space after rewritten words when the original goes on with no
     // space or punctuation.
     void end_words(std::size_t at) {
-        if (at < n_ && !is_space(s_[at]) && !u_ispunct(static_cast<UChar32>(s_[at])))
-            w_.space(at);
+        if (at < n_ && !is_space(s_[at]) && !u_ispunct(static_cast<UChar32>(s_[at]))) w_.space(at);
     }
 
     // 15/12/2026, 15-12-2026, 15.12.2026, 2026-12-15: the day, the month's
@@ -339,8 +338,7 @@ class Rewriter {
     // True when `sign` is written at `i` and, if it ends in a letter, is
     // a word of its own.
     bool word_at(std::size_t i, std::u32string_view sign) const {
-        if (i + sign.size() > n_ || s_.substr(i, sign.size()) != sign)
-            return false;
+        if (i + sign.size() > n_ || s_.substr(i, sign.size()) != sign) return false;
         const std::size_t e = i + sign.size();
         if (is_letter(sign.back()) && e < n_ && (is_letter(s_[e]) || digit(s_[e]) >= 0))
             return false;
@@ -422,19 +420,26 @@ class Rewriter {
     // they are; plus, minus and equals beside numbers.
     std::optional<std::size_t> symbol(std::size_t i) {
         const char32_t c = s_[i];
-        const bool after_number = digit(w_.last()) >= 0 ||
-                                  (is_blank(w_.last()) && i > 1 && digit(s_[i - 2]) >= 0);
+        const bool after_number =
+            digit(w_.last()) >= 0 || (is_blank(w_.last()) && i > 1 && digit(s_[i - 2]) >= 0);
         const bool before_number = digit_at(past_blank(i + 1));
         const bool sign = digit_at(i + 1) && !after_number;
         std::string_view words;
         switch (c) {
-            case U'×': words = TIMES; break;
-            case U'÷': words = DIVIDED; break;
-            case U'№': words = NUMBER_SIGN; break;
-            case U'−': words = sign ? NEGATIVE : MINUS; break;
+            case U'×':
+                words = TIMES;
+                break;
+            case U'÷':
+                words = DIVIDED;
+                break;
+            case U'№':
+                words = NUMBER_SIGN;
+                break;
+            case U'−':
+                words = sign ? NEGATIVE : MINUS;
+                break;
             case U'+':
-                if (sign) words = PLUS;
-                else if (after_number && before_number) words = PLUS;
+                if (sign || (after_number && before_number)) words = PLUS;
                 break;
             case U'=':
                 if (after_number || before_number) words = EQUALS;
@@ -448,7 +453,8 @@ class Rewriter {
                 else if (sign && (i == 0 || is_space(s_[i - 1]) || s_[i - 1] == U'('))
                     words = NEGATIVE;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (words.empty()) return std::nullopt;
         w_.put(words, i, i + 1);
@@ -464,7 +470,8 @@ class Rewriter {
 // Could a rewrite start with this code point?
 constexpr std::array<bool, 128> ASCII_STARTS = [] {
     std::array<bool, 128> t{};
-    for (char c : std::string_view("0123456789$%+-=ELUGSAK")) t[static_cast<unsigned char>(c)] = true;
+    for (char c : std::string_view("0123456789$%+-=ELUGSAK"))
+        t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
 
@@ -472,8 +479,7 @@ inline bool may_start(char32_t c) {
     if (c < 0x80) return ASCII_STARTS[c];
     if (c >= U'ء' && c <= U'ي') return c == U'ج';  // the common case: a letter
     return digit(c) >= 0 || c == U'٪' || c == U'°' || c == U'℃' || c == U'℉' || c == U'€' ||
-           c == U'£' || c == U'﷼' || c == U'ج' || c == U'×' || c == U'÷' || c == U'№' ||
-           c == U'−';
+           c == U'£' || c == U'﷼' || c == U'ج' || c == U'×' || c == U'÷' || c == U'№' || c == U'−';
 }
 
 }  // namespace
@@ -490,12 +496,12 @@ std::pair<std::size_t, std::size_t> SpeakableText::to_original(std::size_t offse
     const std::size_t end_of_original = last_piece.original + last_piece.original_length;
     if (offset >= last_piece.out + last_piece.out_length) return {end_of_original, 0};
     const Piece& first = *find(offset);
-    const std::size_t from =
-        first.copied ? first.original + (offset - first.out) : first.original;
+    const std::size_t from = first.copied ? first.original + (offset - first.out) : first.original;
     std::size_t to = from;
     if (length > 0) {
         const Piece& last = *find(offset + length - 1);
-        to = last.copied ? last.original + std::min<std::size_t>(offset + length - last.out, last.out_length)
+        to = last.copied ? last.original +
+                               std::min<std::size_t>(offset + length - last.out, last.out_length)
                          : last.original + last.original_length;
     }
     return {from, std::max(from, to) - from};
@@ -527,7 +533,8 @@ Decoded decode(std::string_view text) {
         // and malformed bytes, through the checked decoder.
         if (b[i] < 0x80) {
             cp[n] = b[i++];
-        } else if (b[i] >= 0xC2 && b[i] < 0xE0 && i + 1 < text.size() && (b[i + 1] & 0xC0) == 0x80) {
+        } else if (b[i] >= 0xC2 && b[i] < 0xE0 && i + 1 < text.size() &&
+                   (b[i + 1] & 0xC0) == 0x80) {
             cp[n] = static_cast<char32_t>((b[i] & 0x1F) << 6 | (b[i + 1] & 0x3F));
             i += 2;
         } else {

@@ -65,7 +65,7 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     tk::Widget voice_box;  // entry i stands for voices[i]
     tk::Var rate;          // slider position, -8 .. 8
     tk::Widget status;     // the status line
-    tk::Widget read_button, save_button;
+    tk::Widget read_button, save_button, open_button;
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
     std::vector<platform::Voice> voices;
     bool voices_ready = false;  // the voice list has come in (or failed)
@@ -91,6 +91,11 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     void speak();
     void stop();
     void save();
+    // Asks for a text file and puts its text in the box, read on a worker;
+    // a file that cannot be opened leaves the box as it was.
+    void open_file();
+    // Ctrl+O opens a file, by key code, wherever the focus is in the window.
+    void bind_keys();
 
     // Read and save are usable once the voices are in and while no save
     // runs.

@@ -7,6 +7,7 @@
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
+#include "tools/tools_daily2/text_to_speech_normalize.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
 namespace tools_daily2 {
@@ -70,7 +71,7 @@ void TextToSpeech::Page::save() {
             std::lock_guard turn(slot->turn);
             auto e = slot->get();
             c.apply(*e);
-            speech_file::write(*e, content, chosen, *control, *step);
+            speech_file::write(*e, reader::speakable(content).text, chosen, *control, *step);
         },
         [weak, control, chosen](helpers::Outcome<helpers::Done> o) {
             auto page = weak.lock();
