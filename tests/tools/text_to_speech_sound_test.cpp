@@ -2,6 +2,7 @@
 // server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -217,6 +218,28 @@ TEST_F(TextToSpeechSound, TheSpokenWordIsHighlightedAndClearedAtTheEnd) {
     EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
     EXPECT_EQ(page().text_box->text(), text);
     EXPECT_EQ(page().text_box->caret(), 0u);
+}
+
+// The engine hears dates, amounts and percentages as words; the mark
+// still falls on what the user wrote.
+TEST_F(TextToSpeechSound, TheHighlightMarksTheWrittenNumbersSaidAsWords) {
+    const std::string text = "\nالاجتماع 15/12/2026 والتذكرة بـ $100 وخصم 3.5% بس";
+    set_text(text);
+    const std::u32string all = u32(text);
+    press("▶ اقرأ");
+    std::vector<std::u32string> seen;
+    pump_until(
+        [&] {
+            auto w = marked(page(), all);
+            if (!w.empty() && (seen.empty() || seen.back() != w)) seen.push_back(w);
+            return rec->first_loud() && seen.size() >= 3 &&
+                   page().text_box->highlighted().second == 0;
+        },
+        20000);
+    for (const std::u32string w : {U"الاجتماع", U"12", U"$", U"%", U"بس"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), w), seen.end()) << bidi::to_utf8(w);
+    // Nothing marked is a word the user did not write.
+    for (const auto& w : seen) EXPECT_NE(all.find(w), std::u32string::npos);
 }
 
 TEST_F(TextToSpeechSound, EditingDuringTheReadingDropsTheHighlight) {

@@ -159,6 +159,7 @@ TEST_F(TextToSpeechPage, LaysOutTheTextVoiceSpeedAndButtons) {
                                          "ttk::button|⏹ وقّف|right|6",
                                          "ttk::button|💾 احفظ كملف صوت MP3/WAV|left|0",
                                          "ttk::checkbutton||left|6",
+                                         "ttk::button|📂 افتح ملف|left|6",
                                      }));
     EXPECT_EQ(pack_opt(read.parent(), "-pady"), "8");
     EXPECT_EQ(pack_opt(voice_row, "-pady"), "4");

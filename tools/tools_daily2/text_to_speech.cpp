@@ -4,6 +4,8 @@
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
+#include "tools/tools_daily2/text_to_speech_normalize.h"
+#include "tools/tools_daily2/text_to_speech_open.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
 namespace tools_daily2 {
@@ -117,11 +119,14 @@ void TextToSpeech::Page::speak() {
     VoiceChoice c = choice();
     show(reader::READING);
     follow_words();
+    // Numbers, dates and signs are said in words; the mark follows the
+    // words as written.
+    auto said = std::make_shared<const reader::SpeakableText>(reader::speakable(t));
+    if (spoken) spoken->read_from(said);
     auto control = std::make_shared<helpers::BgControl>();
     job = control;
     helpers::run_bg(
-        status,
-        [slot = engine, control, t = std::move(t), c] { read_aloud(*slot, *control, t, c); },
+        status, [slot = engine, control, said, c] { read_aloud(*slot, *control, said->text, c); },
         [status = status](helpers::Outcome<helpers::Done> o) {
             if (!o.ok())
                 status.configure({{"-text", helpers::user_error(reader::FAILED, o.error())}});
@@ -214,10 +219,15 @@ void TextToSpeech::build(const tk::Widget& p) {
                                {"-command", tk::command(buttons, on(&Page::save))}});
     pg.save_button.pack({{"-side", "left"}});
     pg.add_subtitles_box(buttons);
+    pg.open_button = tk::make(
+        buttons, "ttk::button",
+        {{"-text", reader::OPEN_BUTTON}, {"-command", tk::command(buttons, on(&Page::open_file))}});
+    pg.open_button.pack({{"-side", "left"}, {"-padx", 6}});
 
     pg.status = helpers::status_line(p);
 
     pg.load_voices();
+    pg.bind_keys();
 
     tk::on_destroy(p, on(&Page::stop));
 }

@@ -65,7 +65,7 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     tk::Widget voice_box;  // entry i stands for voices[i]
     tk::Var rate;          // slider position, -8 .. 8
     tk::Widget status;     // the status line
-    tk::Widget read_button, save_button;
+    tk::Widget read_button, save_button, open_button;
     tk::Var subtitles{tk::Value("0")};  // "1": saving writes an SRT file too
     tk::Widget subtitles_box;
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
@@ -98,6 +98,11 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     void add_subtitles_box(const tk::Widget& row);
     void update_subtitles_box();
     bool subtitles_wanted() const;
+    // Asks for a text file and puts its text in the box, read on a worker;
+    // a file that cannot be opened leaves the box as it was.
+    void open_file();
+    // Ctrl+O opens a file, by key code, wherever the focus is in the window.
+    void bind_keys();
 
     // Read and save are usable once the voices are in and while no save
     // runs.

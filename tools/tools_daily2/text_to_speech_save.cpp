@@ -7,6 +7,7 @@
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_file.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
+#include "tools/tools_daily2/text_to_speech_normalize.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
 namespace tools_daily2 {
@@ -101,7 +102,15 @@ void TextToSpeech::Page::save() {
             std::lock_guard turn(slot->turn);
             auto e = slot->get();
             c.apply(*e);
-            speech_file::write(*e, content, chosen, *control, *step, subs);
+            // The engine reads the text made speakable; the subtitles show
+            // it as the user wrote it.
+            const reader::SpeakableText said = reader::speakable(content);
+            auto request = subs;
+            if (request)
+                request->to_original = [&said](std::size_t at) {
+                    return said.to_original(at, 0).first;
+                };
+            speech_file::write(*e, said.text, chosen, *control, *step, request);
         },
         [weak, control, chosen,
          with_subtitles = subs.has_value()](helpers::Outcome<helpers::Done> o) {

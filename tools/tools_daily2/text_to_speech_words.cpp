@@ -1,6 +1,8 @@
 // The spoken-word highlight of the reader page.
 #include "tools/tools_daily2/text_to_speech_words.h"
 
+#include <tuple>
+
 #include "look/theme.h"
 #include "text/utext.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
@@ -15,12 +17,19 @@ constexpr int WORD_POLL_MS = 40;
 
 }  // namespace
 
+void SpokenWords::read_from(std::shared_ptr<const reader::SpeakableText> said) {
+    std::lock_guard lock(mutex_);
+    said_ = std::move(said);
+}
+
 void SpokenWords::post(std::size_t offset, std::size_t length) {
     std::lock_guard lock(mutex_);
     if (length == 0) {
         finished_ = true;
         return;
     }
+    if (said_) std::tie(offset, length) = said_->to_original(offset, length);
+    if (length == 0) return;  // a space of the spoken text's own
     word_ = std::pair{lead_ + offset, lead_ + offset + length};
 }
 

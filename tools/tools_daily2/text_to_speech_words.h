@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "platform/speech.h"
+#include "tools/tools_daily2/text_to_speech_normalize.h"
 
 namespace tools_daily2 {
 
@@ -20,6 +22,9 @@ class SpokenWords {
     // `revision`: the text box's revision the offsets belong to.
     SpokenWords(std::size_t lead, std::size_t revision) : lead_(lead), revision_(revision) {}
     std::size_t revision() const { return revision_; }
+    // The engine reads `said` in place of the text: its word offsets lead
+    // back to the text through it. Before the text is queued.
+    void read_from(std::shared_ptr<const reader::SpeakableText> said);
 
     // From the engine: a word at `offset` of the read text, `length` code
     // points long; length 0 when the speech has ended.
@@ -42,6 +47,7 @@ class SpokenWords {
     std::optional<std::pair<std::size_t, std::size_t>> word_;
     bool finished_ = false;
     bool dropped_ = false;
+    std::shared_ptr<const reader::SpeakableText> said_;
 };
 
 // The listener to give the engine: posts into `words`.
