@@ -3,7 +3,7 @@
 
 namespace platform {
 
-// The codes of the keys marked V, C, X, A, Z and Y. A key's code does not
+// The codes of the keys marked V, C, X, A, Z, Y and S. A key's code does not
 // change with the keyboard layout, so Ctrl plus these keys can be told
 // apart while an Arabic layout gives them Arabic key symbols.
 struct LetterKeys {
@@ -13,6 +13,7 @@ struct LetterKeys {
     int a = 0;
     int z = 0;
     int y = 0;
+    int s = 0;
 };
 
 // Looked up once per call; cheap enough to do at start.

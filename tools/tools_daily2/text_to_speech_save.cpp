@@ -42,7 +42,8 @@ void set_save_dialog(SaveDialog d) { dialog() = std::move(d); }
 
 void TextToSpeech::Page::save() {
     if (!voices_ready || saving) return;
-    std::string content = text_content();
+    // The selection when there is one, like a reading.
+    std::string content = reading_choice().part.text;
     if (content.empty()) return;
     std::string chosen = dialog() ? dialog()() : system_save_dialog();
     if (chosen.empty()) return;

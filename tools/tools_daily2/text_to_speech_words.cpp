@@ -2,7 +2,6 @@
 #include "tools/tools_daily2/text_to_speech_words.h"
 
 #include "look/theme.h"
-#include "text/utext.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
@@ -22,6 +21,12 @@ void SpokenWords::post(std::size_t offset, std::size_t length) {
         return;
     }
     word_ = std::pair{lead_ + offset, lead_ + offset + length};
+    last_ = word_;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> SpokenWords::last_word() {
+    std::lock_guard lock(mutex_);
+    return last_;
 }
 
 SpokenWords::Update SpokenWords::take() {
@@ -47,14 +52,11 @@ void TextToSpeech::Page::show_spoken_words() {
         {{"-background", theme::LINE}, {"-foreground", theme::ACCENT}, {"-underline", 1}});
 }
 
-void TextToSpeech::Page::follow_words() {
+void TextToSpeech::Page::follow_words(std::size_t base_offset) {
     forget_words();
     auto e = engine->current();
     if (!e) return;  // made by the worker: this reading shows no words
-    const std::string all = text_box->text();
-    const std::string read = reader::strip(all);
-    spoken = std::make_shared<SpokenWords>(utext::length(all.substr(0, all.find(read))),
-                                           text_box->revision());
+    spoken = std::make_shared<SpokenWords>(base_offset, text_box->revision());
     e->set_word_callback(word_listener(spoken));
     word_watch = tk::Repeat(text, WORD_POLL_MS, [weak = weak_from_this(), words = spoken] {
         auto pg = weak.lock();
