@@ -1,5 +1,4 @@
 #include "tools/tools_daily2/text_to_speech_logic.h"
-#include "tools/tools_daily2/text_to_speech_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "blocks/data_store.h"
 #include "text/json_text.h"
+#include "tools/tools_daily2/text_to_speech_settings.h"
 
 using namespace tools_daily2::reader;
 using platform::Voice;
@@ -190,7 +190,7 @@ TEST(TextToSpeechLogic, WhatReadAndSaveTake) {
 
 TEST(TextToSpeechLogic, SpeedTextFollowsTheRate) {
     const std::pair<double, std::string> cases[] = {
-        {0, "175 كلمة/دقيقة"}, {-8, "79 كلمة/دقيقة"}, {8, "271 كلمة/دقيقة"},
+        {0, "175 كلمة/دقيقة"},   {-8, "79 كلمة/دقيقة"},   {8, "271 كلمة/دقيقة"},
         {2.9, "199 كلمة/دقيقة"}, {NAN, "175 كلمة/دقيقة"}, {1e9, "271 كلمة/دقيقة"}};
     for (const auto& [slider, text] : cases) EXPECT_EQ(speed_text(slider), text) << slider;
 }
@@ -206,7 +206,8 @@ TEST(TextToSpeechLogic, RememberedChoicesReadBack) {
         {"all there", Json::parse(R"({"voice":"ar","speed":-3,"text":"نص"})"), {"ar", -3, "نص"}},
         {"nothing", Json::object(), {"", 0, std::nullopt}},
         {"not an object", Json::array({1, 2}), {"", 0, std::nullopt}},
-        {"wrong types", Json::parse(R"({"voice":5,"speed":"fast","text":["x"]})"),
+        {"wrong types",
+         Json::parse(R"({"voice":5,"speed":"fast","text":["x"]})"),
          {"", 0, std::nullopt}},
         {"speed out of range", Json::parse(R"({"speed":9})"), {"", 0, std::nullopt}},
         {"speed not whole", Json::parse(R"({"speed":2.5})"), {"", 0, std::nullopt}},

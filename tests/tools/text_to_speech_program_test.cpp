@@ -69,7 +69,7 @@ void close_window(unsigned long window) {
 
 TEST(TextToSpeechProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
     testing_support::ScratchEnv env;  // the program's remembered choices
-    SinkRecorder rec;  // the program inherits the recorded sink
+    SinkRecorder rec;                 // the program inherits the recorded sink
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
 
@@ -142,9 +142,11 @@ proc qrn_save {path text} {
     proc ::tk_getSaveFile args [list return $path]
     foreach w [qrn_all .] {
         if {[winfo class $w] eq "Text"} {
-            # Pasted as a user would: the box keeps its own copy of the text.
+            # Pasted over the whole box as a user would (the box keeps its
+            # own copy of the text, and the text of the last run comes back).
             clipboard clear
             clipboard append -- $text
+            event generate $w <<SelectAll>>
             event generate $w <<Paste>>
         }
     }
@@ -429,7 +431,7 @@ TEST(TextToSpeechProgram, ChoicesComeBackAfterARestart) {
     ASSERT_GT(second.pid, 0);
     std::string chosen;
     ASSERT_TRUE(second.send(me, "qrn_chosen", chosen));
-    auto got = tk::obj(chosen).list();
+    auto got = tk::obj(std::string_view(chosen)).list();
     ASSERT_EQ(got.size(), 3u) << chosen;
     EXPECT_EQ(got[0], voice);
     EXPECT_EQ(std::stod(got[1]), 5.0);

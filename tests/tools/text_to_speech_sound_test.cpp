@@ -257,7 +257,9 @@ TEST_F(TextToSpeechSound, PauseSilencesAtOnceAndResumeStartsWithThePausedWord) {
     ASSERT_GT(paused_word.second, paused_word.first);  // the paused word stays marked
     pump(1200);
     EXPECT_LT(rec->loud_seconds(paused_at + 300ms), 0.05);
-    EXPECT_EQ(page().status.cget("-text"), "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.");
+    EXPECT_EQ(
+        page().status.cget("-text"),
+        "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.");
 
     const auto resumed_at = Clock::now();
     press("⏯ كمّل");

@@ -611,7 +611,8 @@ TEST_F(TextToSpeechPage, ClosingDuringASaveStopsItAndLeavesNoPart) {
 // ---- pause and resume ----
 
 using Range = std::pair<size_t, size_t>;
-const std::string PAUSED = "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.";
+const std::string PAUSED =
+    "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.";
 const std::string PAUSE = "⏸ استنى";
 const std::string RESUME = "⏯ كمّل";
 // Code points: واحد 0-4, اتنين 5-10, تلاتة 11-16, اربعة 17-22.
@@ -689,8 +690,7 @@ TEST_F(TextToSpeechPause, WhatEachPressDoesWhilePaused) {
     const Case cases[] = {
         {"read starts over", [this] { press("▶ اقرأ"); }, "speech:" + FOUR, "بيقرأ...", PAUSE},
         {"stop ends the reading", [this] { press("⏹ وقّف"); }, "", "", PAUSE},
-        {"pause again resumes", [this] { press(RESUME); }, "speech:تلاتة اربعة", "بيقرأ...",
-         PAUSE},
+        {"pause again resumes", [this] { press(RESUME); }, "speech:تلاتة اربعة", "بيقرأ...", PAUSE},
         {"an edit makes resume start over",
          [this] {
              page().text_box->insert("x");
@@ -943,8 +943,9 @@ TEST_F(TextToSpeechSettings, ADamagedFileIsSetAsideNotWrittenOver) {
     testing_support::write_bytes(file(), damaged);
     fake->voice_list = {{"ar", "Arabic", {}}};
     build();
-    EXPECT_EQ(status(),
-              "⚠ ملف الاختيارات المحفوظة بايظ، فرجعت للأصلي. أول ما تغيّر حاجة هحفظ القديم على جنب.");
+    EXPECT_EQ(
+        status(),
+        "⚠ ملف الاختيارات المحفوظة بايظ، فرجعت للأصلي. أول ما تغيّر حاجة هحفظ القديم على جنب.");
     EXPECT_EQ(page().text_box->text(), "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
     pump(1500);
     EXPECT_EQ(testing_support::read_bytes(file()), damaged);

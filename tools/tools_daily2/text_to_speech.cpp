@@ -128,7 +128,7 @@ void TextToSpeech::Page::speak() {
     start_reading(std::move(c.part.text), c.part.base);
 }
 
-void TextToSpeech::Page::start_reading(std::string text, std::size_t base_offset) {
+void TextToSpeech::Page::start_reading(std::string part, std::size_t base_offset) {
     stop();
     VoiceChoice c = choice();
     show(read_partial ? reader::READING_PART : reader::READING);
@@ -139,7 +139,7 @@ void TextToSpeech::Page::start_reading(std::string text, std::size_t base_offset
     reading = true;
     helpers::run_bg(
         status,
-        [slot = engine, control, t = std::move(text), c] { read_aloud(*slot, *control, t, c); },
+        [slot = engine, control, t = std::move(part), c] { read_aloud(*slot, *control, t, c); },
         [weak = weak_from_this(), control](helpers::Outcome<helpers::Done> o) {
             auto page = weak.lock();
             if (!page) return;
@@ -277,17 +277,16 @@ void TextToSpeech::build(const tk::Widget& p) {
                                {"-style", "Accent.TButton"},
                                {"-command", tk::command(buttons, on(&Page::speak))}});
     pg.read_button.pack({{"-side", "right"}});
-    pg.pause_button =
-        tk::make(buttons, "ttk::button",
-                 {{"-text", reader::PAUSE_LABEL},
-                  {"-command", tk::command(buttons, on(&Page::pause_or_resume))}});
+    pg.pause_button = tk::make(buttons, "ttk::button",
+                               {{"-text", reader::PAUSE_LABEL},
+                                {"-command", tk::command(buttons, on(&Page::pause_or_resume))}});
     pg.pause_button.pack({{"-side", "right"}, {"-padx", 6}});
     tk::make(buttons, "ttk::button",
              {{"-text", reader::STOP_LABEL}, {"-command", tk::command(buttons, on(&Page::stop))}})
         .pack({{"-side", "right"}});
-    pg.save_button = tk::make(buttons, "ttk::button",
-                              {{"-text", reader::SAVE_LABEL},
-                               {"-command", tk::command(buttons, on(&Page::save))}});
+    pg.save_button = tk::make(
+        buttons, "ttk::button",
+        {{"-text", reader::SAVE_LABEL}, {"-command", tk::command(buttons, on(&Page::save))}});
     pg.save_button.pack({{"-side", "left"}});
 
     pg.status = helpers::status_line(p);

@@ -50,8 +50,7 @@ void TextToSpeech::Page::bind_keys() {
     tk::bind_or_stop(tag, "<Control-KeyPress>", {"%k"}, frame,
                      [weak, s_code](const std::vector<std::string>& a) {
                          auto page = weak.lock();
-                         if (!page || a.size() != 1 || a[0] != std::to_string(s_code))
-                             return false;
+                         if (!page || a.size() != 1 || a[0] != std::to_string(s_code)) return false;
                          page->save();
                          return true;
                      });

@@ -27,7 +27,8 @@ inline constexpr std::string_view PAUSE_LABEL = "⏸ استنى";
 inline constexpr std::string_view RESUME_LABEL = "⏯ كمّل";
 inline constexpr std::string_view STOP_LABEL = "⏹ وقّف";
 inline constexpr std::string_view SAVE_LABEL = "💾 احفظ كملف صوت MP3/WAV";
-inline constexpr std::string_view PAUSED = "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.";
+inline constexpr std::string_view PAUSED =
+    "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.";
 inline constexpr std::string_view FAILED = "✖ ";
 inline constexpr std::string_view SETTINGS_NOT_SAVED = "✖ مقدرتش أحفظ اختياراتك: ";
 inline constexpr std::string_view SAVE_CANCELLED = "⚠ الحفظ اتلغى ومتغيّرش أي ملف.";

@@ -110,10 +110,10 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     VoiceChoice choice() const;
     void apply_voice(platform::SpeechEngine& e) { choice().apply(e); }
     void speak();
-    // The one way text goes to the engine for reading: `text` begins at
+    // The one way text goes to the engine for reading: `part` begins at
     // code point `base_offset` of the box, so the engine's word offsets
     // plus `base_offset` mark the box.
-    void start_reading(std::string text, std::size_t base_offset);
+    void start_reading(std::string part, std::size_t base_offset);
     void stop();
     // Pause ends the sound and keeps the word being spoken; pressed again
     // it goes on from that word. Read while paused starts over.

@@ -17,20 +17,20 @@ namespace tools_daily2 {
 constexpr int SETTINGS_LOOK_MS = 600;
 
 struct SettingsState {
-    reader::Remembered saved;                 // needs no saving (on disk, or as found)
-    std::optional<reader::Remembered> seen;   // at the last look
-    std::size_t text_revision = 0;            // of the text in `seen`
-    bool writing = false;                     // a worker is saving
-    unsigned long long next_write = 0;        // numbers the writes (UI thread)
-    std::mutex file;                          // one writer of the file at a time
-    unsigned long long written = 0;           // the newest write done (under `file`)
+    reader::Remembered saved;                // needs no saving (on disk, or as found)
+    std::optional<reader::Remembered> seen;  // at the last look
+    std::size_t text_revision = 0;           // of the text in `seen`
+    bool writing = false;                    // a worker is saving
+    unsigned long long next_write = 0;       // numbers the writes (UI thread)
+    std::mutex file;                         // one writer of the file at a time
+    unsigned long long written = 0;          // the newest write done (under `file`)
 };
 
 namespace {
 
 // Writes `r` unless a newer write (`number`) has been done meanwhile: the
 // last write at closing must not be undone by a worker that was late.
-void write(SettingsState& st, const reader::Remembered& r, unsigned long long number) {
+void write_settings(SettingsState& st, const reader::Remembered& r, unsigned long long number) {
     std::lock_guard lock(st.file);
     if (number <= st.written) return;
     helpers::save_json(reader::SETTINGS_FILE, reader::remembered_json(r));
@@ -57,9 +57,10 @@ reader::Remembered TextToSpeech::Page::current_settings() {
     auto chosen = reader::chosen_voice(selected_index(), voices);
     r.voice = chosen ? *chosen : remembered_voice;
     double pos = slider();
-    r.speed = std::isfinite(pos) ? static_cast<int>(std::trunc(std::clamp(
-                                       pos, double(reader::SLIDER_MIN), double(reader::SLIDER_MAX))))
-                                 : 0;
+    r.speed = std::isfinite(pos)
+                  ? static_cast<int>(std::trunc(
+                        std::clamp(pos, double(reader::SLIDER_MIN), double(reader::SLIDER_MAX))))
+                  : 0;
     auto& st = *settings;
     if (st.seen && st.text_revision == text_box->revision())
         r.text = st.seen->text;  // unchanged: not read again
@@ -95,7 +96,9 @@ void TextToSpeech::Page::look_at_settings() {
     auto hold = std::make_shared<helpers::ExitHold>();
     helpers::run_bg(
         status,
-        [state = settings, now, hold, number = ++st.next_write] { write(*state, now, number); },
+        [state = settings, now, hold, number = ++st.next_write] {
+            write_settings(*state, now, number);
+        },
         [weak = weak_from_this(), state = settings, now](helpers::Outcome<helpers::Done> o) {
             state->writing = false;
             // A failure is told once; the next change tries again.
@@ -111,7 +114,7 @@ void TextToSpeech::Page::flush_settings() {
     // thread, as the program may be closing.
     if (!settings || !settings->seen || *settings->seen == settings->saved) return;
     try {
-        write(*settings, *settings->seen, ++settings->next_write);
+        write_settings(*settings, *settings->seen, ++settings->next_write);
         settings->saved = *settings->seen;
     } catch (const std::exception&) {
         // Nowhere left to tell it.

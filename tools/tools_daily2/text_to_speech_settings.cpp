@@ -10,7 +10,8 @@ namespace tools_daily2::reader {
 Remembered remembered_from(const helpers::Json& data) {
     Remembered r;
     if (!data.is_object()) return r;
-    if (auto v = data.find("voice"); v != data.end() && v->is_string()) r.voice = *v;
+    if (auto v = data.find("voice"); v != data.end() && v->is_string())
+        r.voice = v->get<std::string>();
     if (auto s = data.find("speed"); s != data.end() && s->is_number_integer()) {
         long long n = s->get<long long>();
         if (n >= SLIDER_MIN && n <= SLIDER_MAX) r.speed = static_cast<int>(n);
