@@ -260,6 +260,8 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     tool.build(frame);
     auto page = tool.page();
     ASSERT_TRUE(pump_until([&] { return page->voices_ready; }, 15000));
+    // Not the long text the killed runs left remembered: a short save.
+    page->text_box->set_text("كلام قصير للحفظ");
     for (const char* name : {"old.wav", "old.mp3"}) {
         tools_daily2::set_save_dialog([&] { return (dir / name).string(); });
         page->save();
