@@ -73,7 +73,9 @@ void buttons() {
                           {"-relief", "flat"}});
     map("TButton",
         {{"-background", states({"disabled", PANEL, "pressed", LINE, "active", "#2F3441"})},
-         {"-bordercolor", states({"active", MUTED})},
+         // The focused button is ringed in the accent colour, so the keyboard
+         // user sees which one Space or Enter presses.
+         {"-bordercolor", states({"focus", ACCENT, "active", MUTED})},
          {"-lightcolor", states({"active", "#2F3441"})},
          {"-darkcolor", states({"active", "#2F3441"})}});
 
@@ -82,11 +84,13 @@ void buttons() {
                                  {"-bordercolor", ACCENT},
                                  {"-lightcolor", ACCENT},
                                  {"-darkcolor", ACCENT},
-                                 {"-font", font(10, true)}});
+                                 {"-font", font(10, true)},
+                                 // A yellow ring would not show on the yellow button.
+                                 {"-focuscolor", ON_ACCENT}});
     map("Accent.TButton", {{"-background", states({"disabled", "#5C5326", "pressed", "#E6BC1F",
                                                    "active", ACCENT_HOVER})},
                            {"-foreground", states({"disabled", "#A39878"})},
-                           {"-bordercolor", states({"active", ACCENT_HOVER})},
+                           {"-bordercolor", states({"focus", TEXT, "active", ACCENT_HOVER})},
                            {"-lightcolor", states({"active", ACCENT_HOVER})},
                            {"-darkcolor", states({"active", ACCENT_HOVER})}});
 

@@ -3,7 +3,7 @@
 
 namespace platform {
 
-// The codes of the keys marked V, C, X, A, Z, Y and O. A key's code does not
+// The codes of the keys marked V, C, X, A, Z, Y, O and S. A key's code does not
 // change with the keyboard layout, so Ctrl plus these keys can be told
 // apart while an Arabic layout gives them Arabic key symbols.
 struct LetterKeys {
@@ -14,6 +14,7 @@ struct LetterKeys {
     int z = 0;
     int y = 0;
     int o = 0;
+    int s = 0;
 };
 
 // Looked up once per call; cheap enough to do at start.

@@ -411,7 +411,9 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
     tk::call({"bind", s.w.path(), "<<Modified>>", ""});
     s.w.item(tk::Site::TextTag, RTL_TAG, {"tag", "configure", RTL_TAG}, {{"-justify", "right"}});
     s.w.item(tk::Site::TextTag, HIGHLIGHT_TAG, {"tag", "configure", HIGHLIGHT_TAG}, {});
-    s.w.call({"tag", "raise", "sel"});
+    // The spoken word shows through a selection: a reading of the
+    // selected part marks its words inside it.
+    s.w.call({"tag", "raise", HIGHLIGHT_TAG, "sel"});
     s.font = s.w.cget("-font");
     s.keys = platform::letter_key_codes();
     s.width = s.inner_width();
@@ -539,6 +541,19 @@ std::pair<std::size_t, std::size_t> TextView::selection() const {
     return {s.edit.sel_from(), s.edit.sel_to()};
 }
 
+void TextView::select(std::size_t from, std::size_t to) {
+    State& s = *s_;
+    if (!s.visual) {
+        s.w.call({"tag", "remove", "sel", "1.0", "end"});
+        s.w.call({"tag", "add", "sel", plain_index(from), plain_index(to)});
+        s.w.call({"mark", "set", "insert", plain_index(to)});
+        return;
+    }
+    to = std::min(to, s.edit.text.size());
+    s.edit.anchor = std::min(from, to);
+    s.place(to, true);
+}
+
 void TextView::highlight(std::size_t from, std::size_t to) {
     State& s = *s_;
     if (!s.visual) {
@@ -566,7 +581,7 @@ void TextView::clear_highlight() {
 void TextView::configure_highlight(tk::Options opts) {
     s_->w.item(tk::Site::TextTag, HIGHLIGHT_TAG, {"tag", "configure", HIGHLIGHT_TAG},
                std::move(opts));
-    s_->w.call({"tag", "raise", "sel"});
+    s_->w.call({"tag", "raise", HIGHLIGHT_TAG, "sel"});
 }
 
 std::pair<std::size_t, std::size_t> TextView::highlighted() const { return s_->spoken; }

@@ -43,6 +43,8 @@ class TextView {
     // The caret and the selection's other end, in code points of `text()`.
     std::size_t caret() const;
     std::pair<std::size_t, std::size_t> selection() const;  // [from, to)
+    // Selects code points [from, to) (held to the text), the caret at `to`.
+    void select(std::size_t from, std::size_t to);
 
     // Marks code points [from, to) of `text()` with the highlight tag and
     // scrolls it into view; the caret, the selection and the text stay.

@@ -5,11 +5,11 @@
 
 namespace platform {
 
-// Tk on X11 reports X key codes. The keys marked V, C, X, A, Z, Y and O are those
+// Tk on X11 reports X key codes. The keys marked V, C, X, A, Z, Y, O and S are those
 // whose keyboard map carries the Latin letter in any group; with no Latin
 // group at all, the codes of a standard PC keyboard (evdev) stand in.
 LetterKeys letter_key_codes() {
-    LetterKeys keys{55, 54, 53, 38, 52, 29, 32};
+    LetterKeys keys{55, 54, 53, 38, 52, 29, 32, 39};
     Display* d = x11::display();
     if (!d) return keys;
     auto code = [d](KeySym sym, int fallback) {
@@ -23,6 +23,7 @@ LetterKeys letter_key_codes() {
     keys.z = code(XK_z, keys.z);
     keys.y = code(XK_y, keys.y);
     keys.o = code(XK_o, keys.o);
+    keys.s = code(XK_s, keys.s);
     return keys;
 }
 

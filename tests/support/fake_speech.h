@@ -31,6 +31,20 @@ class FakeSpeech : public platform::SpeechEngine {
     void select_voice(const std::string& id) override { note("voice:" + id); }
     void set_rate(int wpm) override { note("rate:" + std::to_string(wpm)); }
     void queue_speech(const std::string& text) override { queued("speech:" + text); }
+    void set_word_callback(WordCallback on_word) override {
+        std::lock_guard lock(m_);
+        on_word_ = std::move(on_word);
+    }
+    // Tells the page a word of the text being spoken began, as a real
+    // engine does from inside `run` (`length` 0: the speech ended).
+    void say_word(std::size_t offset, std::size_t length) {
+        WordCallback f;
+        {
+            std::lock_guard lock(m_);
+            f = on_word_;
+        }
+        if (f) f(offset, length);
+    }
     void queue_file(const std::string& text, const std::string& path) override {
         queued("file:" + path + ":" + text);
     }
@@ -99,6 +113,7 @@ class FakeSpeech : public platform::SpeechEngine {
     std::vector<std::string> log_;
     int running_ = 0, max_running_ = 0, runs_ = 0, pending_ = 0;
     bool stopped_ = false, released_ = false;
+    WordCallback on_word_;
 };
 
 }  // namespace testing_support

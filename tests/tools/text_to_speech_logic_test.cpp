@@ -4,6 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "blocks/helpers/data_store.h"
+#include "text/json_text.h"
+#include "tools/tools_daily2/text_to_speech_settings.h"
 
 using namespace tools_daily2::reader;
 using platform::Voice;
@@ -137,6 +142,122 @@ TEST(TextToSpeechLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
         {"[x] $y {z} \\ \"q\"\n", "[x] $y {z} \\ \"q\""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(strip(in), out) << in;
+}
+
+TEST(TextToSpeechLogic, WhatReadAndSaveTake) {
+    // Offsets count code points; the selection's white space at both ends
+    // is not read, and one of only white space means the whole text.
+    const std::string all = "  سلام عليكم\n يا  ناس ";  // 2 + 4 + 1 + 5 + 2 + 2 + 2 + 3 + 1
+    struct Case {
+        const char* what;
+        std::size_t from, to;
+        std::string text;
+        std::size_t base, end;
+        bool partial;
+    };
+    const Case cases[] = {
+        {"no selection", 0, 0, "سلام عليكم\n يا  ناس", 2, 21, false},
+        {"one word", 2, 6, "سلام", 2, 6, true},
+        {"word with blanks around", 6, 13, "عليكم", 7, 12, true},
+        {"across the line end", 10, 17, "كم\n يا", 10, 16, true},
+        {"blanks only", 12, 14, "سلام عليكم\n يا  ناس", 2, 21, false},
+        {"past the end", 18, 500, "ناس", 18, 21, true},
+        {"all selected", 0, 22, "سلام عليكم\n يا  ناس", 2, 21, false},
+        {"all but blanks selected", 1, 21, "سلام عليكم\n يا  ناس", 2, 21, false},
+        {"one letter", 20, 21, "س", 20, 21, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto got = reading_choice(all, c.from, c.to);
+        EXPECT_EQ(got.part.text, c.text);
+        EXPECT_EQ(got.part.base, c.base);
+        EXPECT_EQ(got.part.end, c.end);
+        EXPECT_EQ(got.partial, c.partial);
+    }
+    // Whatever is read, it is the box's text from `base` to `end`.
+    EXPECT_EQ(reading_choice("", 0, 0).part.text, "");
+    EXPECT_EQ(reading_choice(" \n\t", 0, 3).part.text, "");
+    // An emoji beyond U+FFFF is one code point, as the box counts it.
+    auto emoji = part_of("😀 كلمة", 1, 7);
+    EXPECT_EQ(emoji.text, "كلمة");
+    EXPECT_EQ(emoji.base, 2u);
+    EXPECT_EQ(emoji.end, 6u);
+    // From a paused word to the reading's end: what resuming reads.
+    auto rest = part_of(all, 13, 21);
+    EXPECT_EQ(rest.text, "يا  ناس");
+    EXPECT_EQ(rest.base, 14u);
+}
+
+TEST(TextToSpeechLogic, SpeedTextFollowsTheRate) {
+    const std::pair<double, std::string> cases[] = {
+        {0, "175 كلمة/دقيقة"},   {-8, "79 كلمة/دقيقة"},   {8, "271 كلمة/دقيقة"},
+        {2.9, "199 كلمة/دقيقة"}, {NAN, "175 كلمة/دقيقة"}, {1e9, "271 كلمة/دقيقة"}};
+    for (const auto& [slider, text] : cases) EXPECT_EQ(speed_text(slider), text) << slider;
+}
+
+TEST(TextToSpeechLogic, RememberedChoicesReadBack) {
+    using helpers::Json;
+    struct Case {
+        const char* what;
+        Json data;
+        Remembered expected;
+    };
+    const Case cases[] = {
+        {"all there", Json::parse(R"({"voice":"ar","speed":-3,"text":"نص"})"), {"ar", -3, "نص"}},
+        {"nothing", Json::object(), {"", 0, std::nullopt}},
+        {"not an object", Json::array({1, 2}), {"", 0, std::nullopt}},
+        {"wrong types",
+         Json::parse(R"({"voice":5,"speed":"fast","text":["x"]})"),
+         {"", 0, std::nullopt}},
+        {"speed out of range", Json::parse(R"({"speed":9})"), {"", 0, std::nullopt}},
+        {"speed not whole", Json::parse(R"({"speed":2.5})"), {"", 0, std::nullopt}},
+        {"huge speed", Json::parse(R"({"speed":1e300})"), {"", 0, std::nullopt}},
+        {"lowest speed", Json::parse(R"({"speed":-8})"), {"", -8, std::nullopt}},
+        {"empty text", Json::parse(R"({"text":""})"), {"", 0, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(remembered_from(c.data), c.expected);
+    }
+    // What is written reads back the same.
+    Remembered r{"ar-eg", 4, "سطر\nتاني \"x\" {y}"};
+    EXPECT_EQ(remembered_from(Json::parse(helpers::json_text(remembered_json(r)))), r);
+}
+
+TEST(TextToSpeechLogic, TheKeptTextIsBounded) {
+    // Cut at a character's start, never inside one.
+    EXPECT_EQ(kept_text("abcdef", 4), "abcd");
+    EXPECT_EQ(kept_text("سلام", 3), "س");  // 2-byte letters
+    EXPECT_EQ(kept_text("سلام", 4), "سل");
+    EXPECT_EQ(kept_text("😀😀", 7), "😀");
+    EXPECT_EQ(kept_text("abc", 3), "abc");
+    EXPECT_EQ(kept_text("", 0), "");
+
+    const std::string big(TEXT_KEEP_BYTES + 500, 'x');
+    auto j = remembered_json({"ar", 0, big});
+    EXPECT_EQ(j["text"].get<std::string>().size(), TEXT_KEEP_BYTES);
+    // Arabic text (two bytes a letter) cut on a letter.
+    std::string arabic;
+    while (arabic.size() <= TEXT_KEEP_BYTES) arabic += "ب";
+    auto kept = remembered_json({"", 0, "x" + arabic})["text"].get<std::string>();
+    EXPECT_EQ(kept.size(), TEXT_KEEP_BYTES - 1);
+    // Control characters are escaped six bytes each: the text would make a
+    // file the store does not read back, so it is left out.
+    const std::string controls(TEXT_KEEP_BYTES, '\x01');
+    auto without = remembered_json({"ar", 2, controls});
+    EXPECT_FALSE(without.contains("text"));
+    EXPECT_EQ(without["speed"], 2);
+    EXPECT_LE(helpers::json_text(remembered_json({"ar", 0, big})).size(),
+              text::JSON_FILE_MAX_BYTES);
+}
+
+TEST(TextToSpeechLogic, ARememberedVoiceIsFoundOnlyWhileInstalled) {
+    const std::vector<Voice> voices = {{"en", "English", {}}, {"ar", "Arabic", {}}};
+    EXPECT_EQ(voice_index(voices, "ar"), 1u);
+    EXPECT_EQ(voice_index(voices, "en"), 0u);
+    EXPECT_EQ(voice_index(voices, "de"), std::nullopt);  // removed since
+    EXPECT_EQ(voice_index(voices, ""), std::nullopt);
+    EXPECT_EQ(voice_index({}, "ar"), std::nullopt);
 }
 
 }  // namespace

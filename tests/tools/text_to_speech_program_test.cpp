@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
@@ -67,7 +68,8 @@ void close_window(unsigned long window) {
 }
 
 TEST(TextToSpeechProgram, ClosingTheWindowMidReadingStopsSpeechAndExitsAtOnce) {
-    SinkRecorder rec;  // the program inherits the recorded sink
+    testing_support::ScratchEnv env;  // the program's remembered choices
+    SinkRecorder rec;                 // the program inherits the recorded sink
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
 
@@ -140,9 +142,11 @@ proc qrn_save {path text} {
     proc ::tk_getSaveFile args [list return $path]
     foreach w [qrn_all .] {
         if {[winfo class $w] eq "Text"} {
-            # Pasted as a user would: the box keeps its own copy of the text.
+            # Pasted over the whole box as a user would (the box keeps its
+            # own copy of the text, and the text of the last run comes back).
             clipboard clear
             clipboard append -- $text
+            event generate $w <<SelectAll>>
             event generate $w <<Paste>>
         }
     }
@@ -197,6 +201,7 @@ bool start_save(const std::string& me, pid_t pid, const fs::path& target, const 
 }
 
 TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
+    testing_support::ScratchEnv env;
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
     testing_support::ScratchDir dir;
@@ -256,6 +261,8 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
     tool.build(frame);
     auto page = tool.page();
     ASSERT_TRUE(pump_until([&] { return page->voices_ready; }, 15000));
+    // Not the long text the killed runs left remembered: a short save.
+    page->text_box->set_text("كلام قصير للحفظ");
     for (const char* name : {"old.wav", "old.mp3"}) {
         tools_daily2::set_save_dialog([&] { return (dir / name).string(); });
         page->save();
@@ -272,6 +279,7 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
 // held up by a stand-in that waits before it runs the real FFmpeg, so the
 // signal always lands in it.
 TEST(TextToSpeechProgram, PoliteSignalsDuringAnMp3SaveLeaveNoFfmpegAndNoPart) {
+    testing_support::ScratchEnv env;
     testing_support::start_tk();
     const std::string me = tk::call({"tk", "appname"});
     testing_support::ScratchDir dir;
@@ -315,6 +323,125 @@ TEST(TextToSpeechProgram, PoliteSignalsDuringAnMp3SaveLeaveNoFfmpegAndNoPart) {
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"bin", "كلام.mp3"}));
         EXPECT_EQ(testing_support::read_file(target), old);
     }
+}
+
+// Sent into the program's interpreter: `qrn_choose text` selects the
+// box's text and pastes `text` over it as a user would, picks the last
+// voice and puts the slider at 5; `qrn_chosen` answers with the voice
+// shown, the slider and the box's lines as shown.
+const char* const CHOOSE_PROC = R"tcl(
+proc qrn_all {w} {
+    set found [list $w]
+    foreach c [winfo children $w] { lappend found {*}[qrn_all $c] }
+    return $found
+}
+proc qrn_of {class} {
+    foreach w [qrn_all .] { if {[winfo class $w] eq $class} { return $w } }
+    error "no $class"
+}
+proc qrn_choose {text} {
+    set box [qrn_of Text]
+    set voices [qrn_of TCombobox]
+    if {[llength [$voices cget -values]] < 2} { error "the voices are not in yet" }
+    focus -force $box
+    clipboard clear
+    clipboard append -- $text
+    event generate $box <<SelectAll>>
+    event generate $box <<Paste>>
+    $voices current [expr {[llength [$voices cget -values]] - 1}]
+    event generate $voices <<ComboboxSelected>>
+    [qrn_of TScale] set 5
+    return [$voices get]
+}
+proc qrn_chosen {} {
+    if {[llength [[qrn_of TCombobox] cget -values]] < 2} { error "the voices are not in yet" }
+    list [[qrn_of TCombobox] get] [[qrn_of TScale] get] [[qrn_of Text] get 1.0 end-1c]
+}
+)tcl";
+
+struct Program {
+    pid_t pid = 0;
+    std::string app;  // its interpreter's name, once found
+
+    Program() {
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            if (!testing_support::tie_to_parent(parent, SIGKILL)) _exit(127);
+            execl(QRN_BUILD_DIR "/TextToSpeech", "TextToSpeech", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Sends `script` until it succeeds (the page may not be up yet).
+    bool send(const std::string& me, const std::string& script, std::string& answer) {
+        return pump_until(
+            [&] {
+                for (const auto& a : tk::Cmd{"winfo", "interps"}.run().list()) {
+                    if (a == me) continue;
+                    try {
+                        if (tk::call({"send", a, "pid"}) != std::to_string(pid)) continue;
+                        tk::call({"send", a, CHOOSE_PROC});
+                        answer = tk::call({"send", a, script});
+                        app = a;
+                        return true;
+                    } catch (const tk::Error&) {
+                        // Not up yet.
+                    }
+                }
+                return false;
+            },
+            20000);
+    }
+    // Closes the window as a window manager does; true once it ended well.
+    bool close() {
+        std::string frame = tk::call({"send", app, "wm frame ."});
+        close_window(std::stoul(frame, nullptr, 0));
+        int status = 0;
+        bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        if (ended) pid = 0;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+TEST(TextToSpeechProgram, ChoicesComeBackAfterARestart) {
+    testing_support::ScratchEnv env;
+    testing_support::start_tk();
+    const std::string me = tk::call({"tk", "appname"});
+    const std::string text = "Remembered text, line one";
+    std::string voice;
+    {
+        Program first;
+        ASSERT_GT(first.pid, 0);
+        ASSERT_TRUE(first.send(me, tk::list_obj({"qrn_choose", text}).str(), voice));
+        ASSERT_FALSE(voice.empty());
+        // Closed soon after the change: what was chosen is kept all the same.
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(first.close());
+    }
+    const auto file = env.data_dir() / "text_to_speech.json";
+    ASSERT_TRUE(fs::exists(file));
+    const std::string kept = testing_support::read_bytes(file);
+    EXPECT_NE(kept.find("\"speed\": 5"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(text), std::string::npos) << kept;
+
+    Program second;
+    ASSERT_GT(second.pid, 0);
+    std::string chosen;
+    ASSERT_TRUE(second.send(me, "qrn_chosen", chosen));
+    auto got = tk::obj(std::string_view(chosen)).list();
+    ASSERT_EQ(got.size(), 3u) << chosen;
+    EXPECT_EQ(got[0], voice);
+    EXPECT_EQ(std::stod(got[1]), 5.0);
+    EXPECT_EQ(got[2], text);
+    ASSERT_TRUE(second.close());
+    // Nothing changed: the file is as the first run left it.
+    EXPECT_EQ(testing_support::read_bytes(file), kept);
 }
 
 }  // namespace

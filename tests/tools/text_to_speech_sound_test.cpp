@@ -8,6 +8,7 @@
 
 #include "tests/support/fake_file_manager.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tk_env.h"
 #include "text/bidi_line.h"
@@ -41,6 +42,7 @@ tk::Widget find_button(const tk::Widget& in, const std::string& text) {
 
 class TextToSpeechSound : public ::testing::Test {
   protected:
+    testing_support::ScratchEnv env;  // the page's remembered choices
     std::unique_ptr<SinkRecorder> rec;
     tk::Widget frame;
     tools_daily2::TextToSpeech tool;
@@ -262,6 +264,37 @@ TEST_F(TextToSpeechSound, StopClearsTheHighlightAtOnce) {
     EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
     pump(600);  // words still on their way from the engine are not shown
     EXPECT_TRUE(page().text.call({"tag", "ranges", "spoken"}).list().empty());
+}
+
+TEST_F(TextToSpeechSound, PauseSilencesAtOnceAndResumeStartsWithThePausedWord) {
+    const std::string text = long_text();
+    set_text(text);
+    const std::u32string all = u32(text);
+    press("▶ اقرأ");
+    ASSERT_TRUE(heard_within(3000));
+    // Some words in, so the pause falls mid-text.
+    ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().first > 20; }, 10000));
+    const auto paused_at = Clock::now();
+    press("⏸ استنى");
+    const auto paused_word = page().text_box->highlighted();
+    ASSERT_GT(paused_word.second, paused_word.first);  // the paused word stays marked
+    pump(1200);
+    EXPECT_LT(rec->loud_seconds(paused_at + 300ms), 0.05);
+    EXPECT_EQ(
+        page().status.cget("-text"),
+        "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.");
+
+    const auto resumed_at = Clock::now();
+    press("⏯ كمّل");
+    // The first word the resumed reading reports is the paused one.
+    ASSERT_TRUE(pump_until([&] { return page().text_box->highlighted().second > 0; }, 5000));
+    EXPECT_EQ(page().text_box->highlighted(), paused_word)
+        << bidi::to_utf8(all.substr(paused_word.first, paused_word.second - paused_word.first));
+    ASSERT_TRUE(pump_until([&] { return rec->loud_seconds(resumed_at) > 0.3; }, 5000));
+    // And it goes on from there to later words.
+    ASSERT_TRUE(pump_until(
+        [&] { return page().text_box->highlighted().first > paused_word.second; }, 5000));
+    press("⏹ وقّف");
 }
 
 }  // namespace

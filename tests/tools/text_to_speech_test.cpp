@@ -7,11 +7,15 @@
 #include <functional>
 #include <thread>
 
+#include "platform/keyboard.h"
 #include "tests/support/clipboard.h"
 #include "tests/support/fake_speech.h"
+#include "tests/support/key_remap.h"
 #include "tests/support/private_display.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
+#include "text/utext.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 #include "tools/tools_daily2/text_to_speech_save.h"
@@ -46,6 +50,9 @@ std::string pack_opt(const tk::Widget& w, const std::string& option) {
 
 class TextToSpeechPage : public ::testing::Test {
   protected:
+    // The page remembers its choices in the app data folder: each test
+    // has its own.
+    testing_support::ScratchEnv env;
     std::shared_ptr<FakeSpeech> fake = std::make_shared<FakeSpeech>();
     std::atomic<int> made{0};
     std::function<std::shared_ptr<platform::SpeechEngine>()> factory;
@@ -133,30 +140,40 @@ TEST_F(TextToSpeechPage, LaysOutTheTextVoiceSpeedAndButtons) {
         return out;
     };
     auto voice_row = row_of(pg.voice_box);
+    // The slider runs right to left: slow at its right end.
     EXPECT_EQ(slaves(voice_row), (std::vector<std::string>{
                                      "ttk::label|الصوت:|right|0",
                                      "ttk::combobox||right|6",
                                      "ttk::label|السرعة:|right|0",
+                                     "ttk::label|بطيء|right|0",
                                      "ttk::scale||right|4",
+                                     "ttk::label|سريع|right|0",
+                                     "ttk::label|175 كلمة/دقيقة|right|8",
                                  }));
     EXPECT_EQ(pg.voice_box.cget("-state"), "readonly");
     EXPECT_EQ(pg.voice_box.cget("-width"), "28");
     EXPECT_EQ(pg.voice_box.cget("-textvariable"), pg.voice.name());
-    auto scale = tk::Widget::at(list(tk::Cmd{"pack", "slaves", voice_row.path()}.run()).back());
-    const std::pair<const char*, std::string> scale_opts[] = {{"-from", "-8"},
-                                                              {"-to", "8"},
+    auto scale = tk::Widget::at(list(tk::Cmd{"pack", "slaves", voice_row.path()}.run()).at(4));
+    const std::pair<const char*, std::string> scale_opts[] = {{"-from", "8"},
+                                                              {"-to", "-8"},
                                                               {"-length", "140"},
                                                               {"-orient", "horizontal"},
                                                               {"-variable", pg.rate.name()}};
     for (const auto& [opt, value] : scale_opts) EXPECT_EQ(scale.cget(opt), value) << opt;
     EXPECT_EQ(pg.rate.get(), "0");
+    // The label beside the slider follows it.
+    scale.call({"set", 3});
+    EXPECT_EQ(pg.speed_label.cget("-text"), "211 كلمة/دقيقة");
+    scale.call({"set", -8});
+    EXPECT_EQ(pg.speed_label.cget("-text"), "79 كلمة/دقيقة");
 
     auto read = find_button(frame, "▶ اقرأ");
     ASSERT_TRUE(read.valid());
     EXPECT_EQ(read.cget("-style"), "Accent.TButton");
     EXPECT_EQ(slaves(read.parent()), (std::vector<std::string>{
                                          "ttk::button|▶ اقرأ|right|0",
-                                         "ttk::button|⏹ وقّف|right|6",
+                                         "ttk::button|⏸ استنى|right|6",
+                                         "ttk::button|⏹ وقّف|right|0",
                                          "ttk::button|💾 احفظ كملف صوت MP3/WAV|left|0",
                                          "ttk::checkbutton||left|6",
                                          "ttk::button|📂 افتح ملف|left|6",
@@ -608,6 +625,359 @@ TEST_F(TextToSpeechPage, ClosingDuringASaveStopsItAndLeavesNoPart) {
     pump(300);
     EXPECT_EQ(tk::last_callback_error(), "");
     tools_daily2::set_save_dialog({});
+}
+
+// ---- pause and resume ----
+
+using Range = std::pair<size_t, size_t>;
+const std::string PAUSED =
+    "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.";
+const std::string PAUSE = "⏸ استنى";
+const std::string RESUME = "⏯ كمّل";
+// Code points: واحد 0-4, اتنين 5-10, تلاتة 11-16, اربعة 17-22.
+const std::string FOUR = "واحد اتنين تلاتة اربعة";
+
+class TextToSpeechPause : public TextToSpeechPage {
+  protected:
+    void SetUp() override {
+        TextToSpeechPage::SetUp();
+        fake->hold_runs = true;
+    }
+    // Reads and waits until the engine runs the `n`th time.
+    void read_until_run(int n) {
+        press("▶ اقرأ");
+        ASSERT_TRUE(pump_until([&] { return fake->runs() == n && fake->running() == 1; }));
+    }
+    // The engine reports a word; the page marks it.
+    void word(size_t offset, size_t length, Range marked) {
+        fake->say_word(offset, length);
+        EXPECT_TRUE(pump_until([&] { return page().text_box->highlighted() == marked; }))
+            << marked.first << "-" << marked.second;
+    }
+    void pause_now() {
+        press(PAUSE);
+        ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    }
+    std::string queued() {
+        auto r = last_reading();
+        return r.empty() ? "" : r.back();
+    }
+};
+
+TEST_F(TextToSpeechPause, ResumeGoesOnFromThePausedWordAndTheMarkFollows) {
+    auto& pg = build();
+    set_text(FOUR);
+    read_until_run(1);
+    EXPECT_TRUE(find_button(frame, PAUSE).valid());
+    word(0, 4, {0, 4});
+    word(5, 5, {5, 10});
+    pause_now();
+    EXPECT_EQ(status(), PAUSED);
+    EXPECT_FALSE(find_button(frame, PAUSE).valid());
+    // The paused word stays marked; nothing is read until resumed.
+    EXPECT_EQ(pg.text_box->highlighted(), (Range{5, 10}));
+    pump(200);
+    EXPECT_EQ(fake->runs(), 1);
+
+    press(RESUME);
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 2 && fake->running() == 1; }));
+    EXPECT_EQ(last_reading(), (std::vector<std::string>{"rate:175", "speech:اتنين تلاتة اربعة"}));
+    EXPECT_EQ(status(), "بيقرأ...");
+    EXPECT_TRUE(find_button(frame, PAUSE).valid());
+    // The engine counts from the resumed text's start; the box from its own.
+    word(0, 5, {5, 10});
+    word(6, 5, {11, 16});
+    // Pausing again, and again resuming, from the word now spoken.
+    pause_now();
+    press(RESUME);
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 3 && fake->running() == 1; }));
+    EXPECT_EQ(queued(), "speech:تلاتة اربعة");
+    word(6, 5, {17, 22});
+    fake->say_word(0, 0);  // the end: the mark goes
+    EXPECT_TRUE(pump_until([&] { return pg.text_box->highlighted() == Range{0, 0}; }));
+    EXPECT_EQ(fake->max_running(), 1);
+}
+
+TEST_F(TextToSpeechPause, WhatEachPressDoesWhilePaused) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string speech;  // what the next run queues; empty: no run
+        std::string status;
+        std::string pause_label;
+    };
+    const Case cases[] = {
+        {"read starts over", [this] { press("▶ اقرأ"); }, "speech:" + FOUR, "بيقرأ...", PAUSE},
+        {"stop ends the reading", [this] { press("⏹ وقّف"); }, "", "", PAUSE},
+        {"pause again resumes", [this] { press(RESUME); }, "speech:تلاتة اربعة", "بيقرأ...", PAUSE},
+        {"an edit makes resume start over",
+         [this] {
+             page().text_box->insert("x");
+             press(RESUME);
+         },
+         "speech:x" + FOUR, "بيقرأ...", PAUSE},
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!tool) build();
+        set_text(FOUR);
+        read_until_run(++runs);
+        word(11, 5, {11, 16});
+        pause_now();
+        c.act();
+        if (!c.speech.empty()) {
+            ++runs;
+            ASSERT_TRUE(pump_until([&] { return fake->runs() == runs && fake->running() == 1; }));
+            EXPECT_EQ(queued(), c.speech);
+        } else {
+            pump(200);
+            EXPECT_EQ(fake->runs(), runs);
+            EXPECT_EQ(page().text_box->highlighted(), (Range{0, 0}));
+        }
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(find_button(frame, c.pause_label).valid());
+        press("⏹ وقّف");
+        ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    }
+    // Pause with nothing being read does nothing.
+    press(PAUSE);
+    pump(100);
+    EXPECT_EQ(fake->runs(), runs);
+    EXPECT_TRUE(find_button(frame, PAUSE).valid());
+}
+
+TEST_F(TextToSpeechPause, APauseBeforeTheFirstWordResumesFromTheStart) {
+    build();
+    set_text("  " + FOUR);
+    read_until_run(1);
+    pause_now();
+    EXPECT_EQ(status(), PAUSED);
+    press(RESUME);
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 2 && fake->running() == 1; }));
+    EXPECT_EQ(queued(), "speech:" + FOUR);
+    word(5, 5, {7, 12});
+}
+
+// ---- reading the selection ----
+
+TEST_F(TextToSpeechPause, ReadAndSaveTakeTheSelectionAndMarkTheWholeTextsPlaces) {
+    // Code points: سلام 2-6, عليكم 7-12, يا 14-16, ناس 18-21.
+    const std::string text = "  سلام عليكم\n يا  ناس ";
+    const std::string whole = "سلام عليكم\n يا  ناس";
+    struct Case {
+        const char* what;
+        Range selected;
+        std::string read;
+        std::string status;
+        size_t first_length;  // the engine's first word, at its offset 0,
+        Range first_word;     // is marked here
+    };
+    const Case cases[] = {
+        {"one word", {2, 6}, "سلام", "بيقرأ الجزء المحدد بس...", 4, {2, 6}},
+        {"a word with blanks around it", {6, 13}, "عليكم", "بيقرأ الجزء المحدد بس...", 5, {7, 12}},
+        {"across a line end", {10, 17}, "كم\n يا", "بيقرأ الجزء المحدد بس...", 2, {10, 12}},
+        {"nothing selected", {9, 9}, whole, "بيقرأ...", 4, {2, 6}},
+        {"only blanks selected", {12, 14}, whole, "بيقرأ...", 4, {2, 6}},
+        {"everything selected", {0, 22}, whole, "بيقرأ...", 4, {2, 6}},
+    };
+    auto& pg = build();
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text(text);
+        pg.text_box->select(c.selected.first, c.selected.second);
+        read_until_run(++runs);
+        EXPECT_EQ(queued(), "speech:" + c.read);
+        EXPECT_EQ(status(), c.status);
+        word(0, c.first_length, c.first_word);
+        // The selection stays, and the mark is drawn over it.
+        EXPECT_EQ(pg.text_box->selection(), c.selected);
+        auto tags = pg.text.call({"tag", "names"}).list();
+        EXPECT_GT(std::find(tags.begin(), tags.end(), "spoken"),
+                  std::find(tags.begin(), tags.end(), "sel"));
+        press("⏹ وقّف");
+        ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    }
+
+    // A paused selection resumes up to the selection's end only.
+    set_text(FOUR);
+    pg.text_box->select(5, 16);
+    read_until_run(++runs);
+    EXPECT_EQ(queued(), "speech:اتنين تلاتة");
+    word(6, 5, {11, 16});
+    pause_now();
+    press(RESUME);
+    ++runs;
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == runs && fake->running() == 1; }));
+    EXPECT_EQ(queued(), "speech:تلاتة");
+    EXPECT_EQ(status(), "بيقرأ الجزء المحدد بس...");
+    word(0, 5, {11, 16});
+    press("⏹ وقّف");
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+
+    // Saving takes the selection too.
+    testing_support::ScratchDir dir;
+    tools_daily2::set_save_dialog([&] { return (dir / "x.wav").string(); });
+    pg.text_box->select(11, 22);
+    press("💾 احفظ كملف صوت MP3/WAV");
+    ++runs;
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == runs; }));
+    auto l = fake->log();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& e) {
+        return e.starts_with("file:") && e.ends_with(".part.wav:تلاتة اربعة");
+    }));
+    press("⏹ وقّف");
+    ASSERT_TRUE(pump_until([&] { return !page().saving; }));
+    tools_daily2::set_save_dialog({});
+}
+
+// ---- keys ----
+
+// Key maps are the display's: these tests get a display of their own.
+class TextToSpeechKeys : public TextToSpeechClipboard {
+  protected:
+    void key(const tk::Widget& w, std::initializer_list<tk::Arg> how) {
+        tk::call({"focus", "-force", w.path()});
+        pump(30);
+        tk::Cmd c{"event", "generate", w.path(), "<KeyPress>"};
+        for (const auto& a : how) c << a;
+        c.run();
+        pump(30);
+    }
+};
+
+TEST_F(TextToSpeechKeys, ShortcutsWorkFromEveryPartOfThePageInLatinAndArabicLayouts) {
+    fake->hold_runs = true;
+    int dialogs = 0;
+    tools_daily2::set_save_dialog([&] {
+        ++dialogs;
+        return std::string();  // cancelled
+    });
+    auto& pg = build();
+    tk::call({"wm", "geometry", ".", "800x600+0+0"});
+    pump(100);
+    const auto keys = platform::letter_key_codes();
+    int runs = 0;
+    for (bool arabic : {false, true}) {
+        std::unique_ptr<testing_support::KeyRemap> remap;
+        if (arabic) remap = std::make_unique<testing_support::KeyRemap>(keys.s, "Arabic_seen");
+        for (const tk::Widget& w : {pg.text, pg.voice_box, pg.read_button, pg.save_button}) {
+            SCOPED_TRACE(std::string(arabic ? "arabic " : "latin ") + w.path());
+            const std::string before = pg.text_box->text();
+            key(w, {"-keysym", "Return", "-state", 4});  // Ctrl+Enter
+            ++runs;
+            ASSERT_TRUE(pump_until([&] { return fake->runs() == runs && fake->running() == 1; }));
+            EXPECT_EQ(pg.text_box->text(), before);  // no new line typed
+            key(w, {"-keysym", "Escape"});
+            ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+            const int seen = dialogs;
+            key(w, {"-keycode", keys.s, "-state", 4});  // Ctrl+S, whatever the key shows
+            EXPECT_EQ(dialogs, seen + 1);
+            EXPECT_EQ(pg.text_box->text(), before);
+        }
+    }
+    // Other Ctrl keys keep their work: Ctrl+A still selects all the text.
+    key(pg.text, {"-keycode", keys.a, "-state", 4});
+    EXPECT_EQ(pg.text_box->selection(), (Range{0, utext::length(pg.text_box->text())}));
+    tools_daily2::set_save_dialog({});
+}
+
+TEST_F(TextToSpeechKeys, EnterPressesTheFocusedButtonAndTypesANewLineInTheBox) {
+    fake->hold_runs = true;
+    auto& pg = build();
+    tk::call({"wm", "geometry", ".", "800x600+0+0"});
+    pump(100);
+    set_text(FOUR);
+    key(pg.read_button, {"-keysym", "Return"});
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 1 && fake->running() == 1; }));
+    key(pg.pause_button, {"-keysym", "KP_Enter"});
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    EXPECT_EQ(status(), PAUSED);
+    key(pg.pause_button, {"-keysym", "Return"});  // now it resumes
+    ASSERT_TRUE(pump_until([&] { return fake->runs() == 2 && fake->running() == 1; }));
+    // The focused button shows it: the theme rings it.
+    EXPECT_EQ(pg.pause_button.call({"instate", "focus"}).str(), "1");
+    auto stop = find_button(frame, "⏹ وقّف");
+    key(stop, {"-keysym", "Return"});
+    ASSERT_TRUE(pump_until([&] { return fake->running() == 0; }));
+    // In the text box Enter is a new line, not a press.
+    pg.text_box->select(0, 0);
+    key(pg.text, {"-keysym", "Return"});
+    EXPECT_EQ(pg.text_box->text(), "\n" + FOUR);
+    pump(100);
+    EXPECT_EQ(fake->runs(), 2);
+}
+
+// ---- remembered choices ----
+
+class TextToSpeechSettings : public TextToSpeechPage {
+  protected:
+    std::filesystem::path file() const { return env.data_dir() / "text_to_speech.json"; }
+    // The frame goes first, as when the window is closed.
+    void rebuild() {
+        frame.destroy();
+        tool.reset();
+        build();
+    }
+};
+
+TEST_F(TextToSpeechSettings, VoiceSpeedAndTextComeBackOnTheNextPage) {
+    fake->voice_list = {{"en", "English", {}}, {"ar", "Arabic", {}}, {"de", "German", {}}};
+    auto& pg = build();
+    EXPECT_FALSE(std::filesystem::exists(file()));  // nothing changed, nothing written
+    pg.voice_box.call({"current", 2});
+    pg.rate.set(-5);
+    set_text("كلام \"مهم\" {x}\nسطر تاني");
+    ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(file()); }, 5000));
+    rebuild();
+    EXPECT_EQ(page().voice.get(), "German");
+    EXPECT_EQ(page().rate.get(), "-5");
+    EXPECT_EQ(page().speed_label.cget("-text"), "115 كلمة/دقيقة");
+    EXPECT_EQ(page().text_box->text(), "كلام \"مهم\" {x}\nسطر تاني");
+
+    // A change just before the page goes is kept too.
+    set_text("آخر كلام");
+    pump(800);
+    rebuild();
+    EXPECT_EQ(page().text_box->text(), "آخر كلام");
+}
+
+TEST_F(TextToSpeechSettings, AVoiceThatIsGoneFallsBackToArabic) {
+    std::filesystem::create_directories(env.data_dir());
+    const std::string kept = R"({"voice": "gone", "speed": 2, "text": "نص"})";
+    testing_support::write_bytes(file(), kept);
+    fake->voice_list = {{"en", "English", {}}, {"ar", "Arabic", {}}};
+    build();
+    EXPECT_EQ(page().voice.get(), "🗣 عربي — Arabic");
+    EXPECT_EQ(page().rate.get(), "2");
+    EXPECT_EQ(page().text_box->text(), "نص");
+    pump(1500);
+    EXPECT_EQ(testing_support::read_bytes(file()), kept);  // the user changed nothing
+}
+
+TEST_F(TextToSpeechSettings, ADamagedFileIsSetAsideNotWrittenOver) {
+    std::filesystem::create_directories(env.data_dir());
+    const std::string damaged = "{\"voice\": \"ar\", \"text\": \"نص مقطو";
+    testing_support::write_bytes(file(), damaged);
+    fake->voice_list = {{"ar", "Arabic", {}}};
+    build();
+    EXPECT_EQ(
+        status(),
+        "⚠ ملف الاختيارات المحفوظة بايظ، فرجعت للأصلي. أول ما تغيّر حاجة هحفظ القديم على جنب.");
+    EXPECT_EQ(page().text_box->text(), "اكتب أو الصق الكلام هنا، ودوس «اقرأ».");
+    pump(1500);
+    EXPECT_EQ(testing_support::read_bytes(file()), damaged);
+    set_text("جديد");
+    ASSERT_TRUE(pump_until(
+        [&] { return testing_support::read_bytes(file()).find("جديد") != std::string::npos; },
+        5000));
+    // The damaged file is kept beside the new one.
+    bool aside = false;
+    for (const auto& name : names_in(env.data_dir()))
+        if (name.starts_with("text_to_speech.damaged-"))
+            aside = testing_support::read_bytes(env.data_dir() / name) == damaged;
+    EXPECT_TRUE(aside);
 }
 
 }  // namespace

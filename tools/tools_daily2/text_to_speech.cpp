@@ -72,6 +72,7 @@ TextToSpeech::Page::~Page() {
     // here: the page may go after the interpreter.
     if (job) job->cancel();
     if (spoken) spoken->drop();
+    flush_settings();
 }
 
 std::shared_ptr<platform::SpeechEngine> TextToSpeech::Page::get_engine() { return engine->get(); }
@@ -103,7 +104,10 @@ void TextToSpeech::Page::fill_voices(helpers::Outcome<std::vector<platform::Voic
     }
     voices = std::move(listed.value());
     auto labels = reader::voice_labels(voices);
-    helpers::set_choices(voice_box, labels, reader::default_index(labels));
+    // The voice chosen last time, while it is still installed.
+    auto index = reader::voice_index(voices, remembered_voice);
+    helpers::set_choices(voice_box, labels, index ? index : reader::default_index(labels));
+    if (auto id = reader::chosen_voice(selected_index(), voices)) settings_found(*id);
     if (reader::lacks_arabic(labels)) show(reader::NO_ARABIC);
 }
 
@@ -111,41 +115,101 @@ VoiceChoice TextToSpeech::Page::choice() const {
     return {reader::chosen_voice(selected_index(), voices), reader::rate_for(slider())};
 }
 
+reader::Choice TextToSpeech::Page::reading_choice() const {
+    auto [from, to] = text_box->selection();
+    return reader::reading_choice(text_box->text(), from, to);
+}
+
 void TextToSpeech::Page::speak() {
     if (!voices_ready || saving) return;
-    std::string t = text_content();
-    if (t.empty()) return;
+    reader::Choice c = reading_choice();
+    if (c.part.text.empty()) return;
+    read_end = c.part.end;
+    read_partial = c.partial;
+    read_revision = text_box->revision();
+    start_reading(std::move(c.part.text), c.part.base);
+}
+
+void TextToSpeech::Page::start_reading(std::string part, std::size_t base_offset) {
     stop();
     VoiceChoice c = choice();
-    show(reader::READING);
-    follow_words();
+    show(read_partial ? reader::READING_PART : reader::READING);
+    read_from = base_offset;
+    follow_words(base_offset);
     // Numbers, dates and signs are said in words; the mark follows the
     // words as written.
-    auto said = std::make_shared<const reader::SpeakableText>(reader::speakable(t));
+    auto said = std::make_shared<const reader::SpeakableText>(reader::speakable(part));
     if (spoken) spoken->read_from(said);
     auto control = std::make_shared<helpers::BgControl>();
     job = control;
+    reading = true;
     helpers::run_bg(
         status, [slot = engine, control, said, c] { read_aloud(*slot, *control, said->text, c); },
-        [status = status](helpers::Outcome<helpers::Done> o) {
-            if (!o.ok())
-                status.configure({{"-text", helpers::user_error(reader::FAILED, o.error())}});
+        [weak = weak_from_this(), control](helpers::Outcome<helpers::Done> o) {
+            auto page = weak.lock();
+            if (!page) return;
+            if (page->job == control) page->reading = false;
+            if (!o.ok()) page->show(helpers::user_error(reader::FAILED, o.error()));
         });
 }
 
 void TextToSpeech::Page::stop() {
     if (job) job->cancel();
+    reading = false;
     forget_words();
+    if (paused_at) {
+        paused_at.reset();
+        show_paused(false);
+        if (status.exists()) show("");
+    }
+}
+
+void TextToSpeech::Page::pause_or_resume() {
+    if (paused_at)
+        resume();
+    else
+        pause();
+}
+
+void TextToSpeech::Page::pause() {
+    if (!reading) return;
+    // The word being spoken, else (no word out yet) the reading's start.
+    std::pair<std::size_t, std::size_t> word{read_from, read_from};
+    if (spoken)
+        if (auto w = spoken->last_word()) word = *w;
+    stop();
+    paused_at = word.first;
+    // The paused word stays marked, so the user sees where it goes on.
+    if (word.second > word.first) text_box->highlight(word.first, word.second);
+    show_paused(true);
+    show(reader::PAUSED);
+}
+
+void TextToSpeech::Page::resume() {
+    if (!paused_at || !voices_ready || saving) return;
+    // Once the text was edited the paused place no longer fits it: the
+    // reading starts over on the text as it is now.
+    if (text_box->revision() != read_revision) return speak();
+    reader::Part rest = reader::part_of(text_box->text(), *paused_at, read_end);
+    if (rest.text.empty()) return stop();
+    start_reading(std::move(rest.text), rest.base);
+}
+
+void TextToSpeech::Page::show_paused(bool on) {
+    if (pause_button.valid() && pause_button.exists())
+        pause_button.configure({{"-text", on ? reader::RESUME_LABEL : reader::PAUSE_LABEL}});
+}
+
+void TextToSpeech::Page::update_speed_label() {
+    if (speed_label.valid()) speed_label.configure({{"-text", reader::speed_text(slider())}});
 }
 
 void TextToSpeech::Page::update_buttons() {
     const char* state = voices_ready && !saving ? "!disabled" : "disabled";
-    for (const auto& b : {read_button, save_button})
+    for (const auto& b : {read_button, pause_button, save_button})
         if (b.valid()) b.call({"state", state});
     update_subtitles_box();
 }
-
-std::string TextToSpeech::Page::text_content() const { return reader::strip(text_box->text()); }
 
 void TextToSpeech::Page::show(std::string_view message) const {
     status.configure({{"-text", message}});
@@ -197,26 +261,38 @@ void TextToSpeech::build(const tk::Widget& p) {
     pg.voice_box = helpers::drop_down(voice_row, std::vector<std::string>{}, 28, std::nullopt,
                                       {{"-textvariable", pg.voice.name()}});
     tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}).pack({{"-side", "right"}});
+    // Right to left: slow at the right end, where the row starts.
+    tk::make(voice_row, "ttk::label", {{"-text", reader::SLOW}, {"-style", "Desc.TLabel"}})
+        .pack({{"-side", "right"}});
     tk::make(voice_row, "ttk::scale",
-             {{"-from", reader::SLIDER_MIN},
-              {"-to", reader::SLIDER_MAX},
+             {{"-from", reader::SLIDER_MAX},
+              {"-to", reader::SLIDER_MIN},
               {"-orient", "horizontal"},
               {"-length", 140},
-              {"-variable", pg.rate.name()}})
+              {"-variable", pg.rate.name()},
+              {"-command", tk::command(voice_row, on(&Page::update_speed_label))}})
         .pack({{"-side", "right"}, {"-padx", 4}});
+    tk::make(voice_row, "ttk::label", {{"-text", reader::FAST}, {"-style", "Desc.TLabel"}})
+        .pack({{"-side", "right"}});
+    pg.speed_label = tk::make(voice_row, "ttk::label", {{"-text", reader::speed_text(0)}});
+    pg.speed_label.pack({{"-side", "right"}, {"-padx", 8}});
 
     auto buttons = helpers::row(p, 8);
     pg.read_button = tk::make(buttons, "ttk::button",
-                              {{"-text", "▶ اقرأ"},
+                              {{"-text", reader::READ_LABEL},
                                {"-style", "Accent.TButton"},
                                {"-command", tk::command(buttons, on(&Page::speak))}});
     pg.read_button.pack({{"-side", "right"}});
+    pg.pause_button = tk::make(buttons, "ttk::button",
+                               {{"-text", reader::PAUSE_LABEL},
+                                {"-command", tk::command(buttons, on(&Page::pause_or_resume))}});
+    pg.pause_button.pack({{"-side", "right"}, {"-padx", 6}});
     tk::make(buttons, "ttk::button",
-             {{"-text", "⏹ وقّف"}, {"-command", tk::command(buttons, on(&Page::stop))}})
-        .pack({{"-side", "right"}, {"-padx", 6}});
-    pg.save_button = tk::make(buttons, "ttk::button",
-                              {{"-text", "💾 احفظ كملف صوت MP3/WAV"},
-                               {"-command", tk::command(buttons, on(&Page::save))}});
+             {{"-text", reader::STOP_LABEL}, {"-command", tk::command(buttons, on(&Page::stop))}})
+        .pack({{"-side", "right"}});
+    pg.save_button = tk::make(
+        buttons, "ttk::button",
+        {{"-text", reader::SAVE_LABEL}, {"-command", tk::command(buttons, on(&Page::save))}});
     pg.save_button.pack({{"-side", "left"}});
     pg.add_subtitles_box(buttons);
     pg.open_button = tk::make(
@@ -226,10 +302,17 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     pg.status = helpers::status_line(p);
 
+    pg.restore_settings();
     pg.load_voices();
     pg.bind_keys();
+    pg.watch_settings();
 
-    tk::on_destroy(p, on(&Page::stop));
+    tk::on_destroy(p, [weak] {
+        if (auto page = weak.lock()) {
+            page->stop();
+            page->flush_settings();
+        }
+    });
 }
 
 }  // namespace tools_daily2

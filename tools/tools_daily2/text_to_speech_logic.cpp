@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "blocks/helpers/user_error.h"
 #include "text/utext.h"
@@ -82,5 +83,38 @@ std::string write_failure(std::string_view chosen, std::error_code why) {
 }
 
 std::string strip(std::string_view text) { return utext::strip(text); }
+
+std::string speed_text(double slider) { return std::to_string(rate_for(slider)) + " كلمة/دقيقة"; }
+
+Part part_of(std::string_view all, std::size_t from, std::size_t to) {
+    // The first and last code points in the range that are not white
+    // space, as byte places (for the text) and code point places.
+    std::optional<std::pair<std::size_t, std::size_t>> first;  // byte, index
+    std::pair<std::size_t, std::size_t> after{0, 0};           // just past the last
+    std::size_t i = 0, n = 0;
+    while (i < all.size() && n < to) {
+        std::size_t at = i;
+        char32_t c = utext::next(all, i);
+        if (n >= from && !utext::is_space(c)) {
+            if (!first) first = {at, n};
+            after = {i, n + 1};
+        }
+        ++n;
+    }
+    if (!first) return {{}, std::min(from, n), std::min(from, n)};
+    return {std::string(all.substr(first->first, after.first - first->first)), first->second,
+            after.second};
+}
+
+Choice reading_choice(std::string_view all, std::size_t sel_from, std::size_t sel_to) {
+    Part whole = part_of(all, 0, std::string_view::npos);
+    if (sel_from < sel_to) {
+        Part p = part_of(all, sel_from, sel_to);
+        // A selection of everything (Ctrl+A) reads like none.
+        if (!p.text.empty() && (p.base != whole.base || p.end != whole.end))
+            return {std::move(p), true};
+    }
+    return {std::move(whole), false};
+}
 
 }  // namespace tools_daily2::reader

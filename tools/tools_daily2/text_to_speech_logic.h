@@ -21,7 +21,16 @@ inline constexpr std::string_view NO_ARABIC =
     "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي: Settings ← Time & Language ← Speech ← Add "
     "voices ← عربي.";
 inline constexpr std::string_view READING = "بيقرأ...";
+inline constexpr std::string_view READING_PART = "بيقرأ الجزء المحدد بس...";
+inline constexpr std::string_view READ_LABEL = "▶ اقرأ";
+inline constexpr std::string_view PAUSE_LABEL = "⏸ استنى";
+inline constexpr std::string_view RESUME_LABEL = "⏯ كمّل";
+inline constexpr std::string_view STOP_LABEL = "⏹ وقّف";
+inline constexpr std::string_view SAVE_LABEL = "💾 احفظ كملف صوت MP3/WAV";
+inline constexpr std::string_view PAUSED =
+    "⏸ واقف مؤقتًا. دوس «كمّل» يكمّل من نفس الكلمة.";
 inline constexpr std::string_view FAILED = "✖ ";
+inline constexpr std::string_view SETTINGS_NOT_SAVED = "✖ مقدرتش أحفظ اختياراتك: ";
 inline constexpr std::string_view SAVE_CANCELLED = "⚠ الحفظ اتلغى ومتغيّرش أي ملف.";
 inline constexpr std::string_view WAV_TOO_LONG =
     "✖ الكلام ده أطول من اللي ملف WAV يشيله (4 جيجا، حوالي 27 ساعة صوت). قسّمه على كذا ملف.";
@@ -31,6 +40,31 @@ inline constexpr int SLIDER_MIN = -8;
 inline constexpr int SLIDER_MAX = 8;
 inline constexpr int BASE_RATE = 175;
 inline constexpr int RATE_STEP = 12;
+
+// The speed slider's ends (the slow end is on the right, where an Arabic
+// reader starts) and the label that follows its value.
+inline constexpr std::string_view SLOW = "بطيء";
+inline constexpr std::string_view FAST = "سريع";
+// "175 كلمة/دقيقة": the words per minute rate_for gives the position.
+std::string speed_text(double slider);
+
+// The part of the box's text a reading or save takes: code points
+// [from, to) of `all` (held to its length) without the white space at
+// either end. `text` is empty when the range holds nothing else.
+struct Part {
+    std::string text;      // what the engine is given
+    std::size_t base = 0;  // code points of `all` before `text`
+    std::size_t end = 0;   // code point of `all` just after `text`
+};
+Part part_of(std::string_view all, std::size_t from, std::size_t to);
+// What read and save take: the selection [sel_from, sel_to) when it holds
+// more than white space and less than the whole text (then `partial` is
+// true), else the whole text.
+struct Choice {
+    Part part;
+    bool partial = false;
+};
+Choice reading_choice(std::string_view all, std::size_t sel_from, std::size_t sel_to);
 
 // The languages as one text: the tags joined by blanks.
 std::string languages_text(const platform::Voice& v);

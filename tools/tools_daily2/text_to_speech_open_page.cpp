@@ -1,7 +1,6 @@
 // Opening a text file into the reader's box: the open dialog, the file
 // read on a worker, and Ctrl+O on any keyboard layout.
 #include "blocks/helpers/user_error.h"
-#include "platform/keyboard.h"
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_open.h"
@@ -23,10 +22,6 @@ OpenDialog& dialog() {
     static OpenDialog d;
     return d;
 }
-
-// The binding tag that sees the page's keys before the text box's own
-// bindings do (they take every Ctrl key for themselves).
-constexpr std::string_view KEYS_TAG = "ReaderKeys";
 
 }  // namespace
 
@@ -53,26 +48,6 @@ void TextToSpeech::Page::open_file() {
             page->text_box->set_text(opened.value().text);
             page->show(std::string(reader::OPENED) + chosen);
         });
-}
-
-void TextToSpeech::Page::bind_keys() {
-    // By key code: an Arabic layout gives the key marked O another symbol.
-    const int open_key = platform::letter_key_codes().o;
-    std::weak_ptr<Page> weak = weak_from_this();
-    auto on_key = [weak, open_key](const std::vector<std::string>& a) {
-        auto page = weak.lock();
-        if (!page || a.empty() || a[0] != std::to_string(open_key)) return false;
-        page->open_file();
-        return true;
-    };
-    const std::string top = tk::call({"winfo", "toplevel", frame.path()});
-    tk::bind_or_stop(top, "<Control-KeyPress>", {"%k"}, frame, on_key);
-    // The text box stops every Ctrl key it gets; the page's tag goes
-    // before its own.
-    tk::bind_or_stop(KEYS_TAG, "<Control-KeyPress>", {"%k"}, frame, on_key);
-    auto tags = tk::Cmd{"bindtags", text.path()}.run().list();
-    tags.insert(tags.begin(), std::string(KEYS_TAG));
-    tk::call({"bindtags", text.path(), tk::list_obj(tags)});
 }
 
 }  // namespace tools_daily2

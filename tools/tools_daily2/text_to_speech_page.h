@@ -15,6 +15,8 @@
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2.h"
+#include "tools/tools_daily2/text_to_speech_logic.h"
+#include "tools/tools_daily2/text_to_speech_settings.h"
 #include "tools/tools_daily2/text_to_speech_words.h"
 
 namespace tools_daily2 {
@@ -51,6 +53,9 @@ struct VoiceChoice {
     void apply(platform::SpeechEngine& e) const;
 };
 
+// What the page's choices were when last saved or looked at.
+struct SettingsState;
+
 struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     explicit Page(const tk::Widget& p);
     ~Page();
@@ -65,7 +70,8 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     tk::Widget voice_box;  // entry i stands for voices[i]
     tk::Var rate;          // slider position, -8 .. 8
     tk::Widget status;     // the status line
-    tk::Widget read_button, save_button, open_button;
+    tk::Widget read_button, pause_button, save_button, open_button;
+    tk::Widget speed_label;             // the slider's value in words per minute
     tk::Var subtitles{tk::Value("0")};  // "1": saving writes an SRT file too
     tk::Widget subtitles_box;
     std::shared_ptr<EngineSlot> engine = std::make_shared<EngineSlot>();
@@ -79,6 +85,21 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     std::shared_ptr<helpers::TextView> text_box;
     std::shared_ptr<SpokenWords> spoken;
     tk::Repeat word_watch;  // looks for the word being spoken
+    // The reading in progress or paused: where in the box its text ends,
+    // whether it is the selection only, and the box's revision it was
+    // taken from. `reading` is true from read until its worker returns.
+    bool reading = false;
+    std::size_t read_from = 0;  // where the text given to the engine begins
+    std::size_t read_end = 0;
+    bool read_partial = false;
+    std::size_t read_revision = 0;
+    // While paused: the box offset of the word to go on from.
+    std::optional<std::size_t> paused_at;
+    // What the data file holds, and the choices last seen: they are saved
+    // once they stay the same for one look (after typing pauses).
+    std::string remembered_voice;  // the voice to pick when the list comes
+    std::shared_ptr<SettingsState> settings;
+    tk::Repeat settings_watch;
 
     // ---- operations (UI thread) ----
     std::shared_ptr<platform::SpeechEngine> get_engine();
@@ -91,7 +112,16 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     VoiceChoice choice() const;
     void apply_voice(platform::SpeechEngine& e) { choice().apply(e); }
     void speak();
+    // The one way text goes to the engine for reading: `part` begins at
+    // code point `base_offset` of the box, so the engine's word offsets
+    // plus `base_offset` mark the box.
+    void start_reading(std::string part, std::size_t base_offset);
     void stop();
+    // Pause ends the sound and keeps the word being spoken; pressed again
+    // it goes on from that word. Read while paused starts over.
+    void pause_or_resume();
+    void pause();
+    void resume();
     void save();
     // The subtitle check box beside the save button in `row`; usable while
     // save is, and only with an engine that can time the words it writes.
@@ -101,8 +131,8 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     // Asks for a text file and puts its text in the box, read on a worker;
     // a file that cannot be opened leaves the box as it was.
     void open_file();
-    // Ctrl+O opens a file, by key code, wherever the focus is in the window.
-    void bind_keys();
+    // What read and save take now: the selection, else the whole text.
+    reader::Choice reading_choice() const;
 
     // Read and save are usable once the voices are in and while no save
     // runs.
@@ -110,11 +140,28 @@ struct TextToSpeech::Page : std::enable_shared_from_this<TextToSpeech::Page> {
     // The spoken-word mark: its look, following a reading that starts now
     // (called before its worker queues the text), and dropping it.
     void show_spoken_words();
-    void follow_words();
+    void follow_words(std::size_t base_offset);
     void forget_words();
+    // The pause button's label and the status line for the reading's state.
+    void show_paused(bool on);
 
-    // The text box's content without leading and trailing white space.
-    std::string text_content() const;
+    // Keys of the whole page: Ctrl+Enter reads, Escape stops, Ctrl+S
+    // saves and Ctrl+O opens a file (by key code, in any layout), Enter
+    // presses the focused button.
+    void bind_keys();
+    // The remembered voice, speed and text: read at build, and saved on a
+    // worker once they change and then stay put for a moment.
+    void restore_settings();
+    void watch_settings();
+    void look_at_settings();
+    void flush_settings();
+    reader::Remembered current_settings();
+    // The voice list chose `voice_id` by itself (the remembered one or the
+    // default): no change to save.
+    void settings_found(const std::string& voice_id);
+    // The label beside the slider follows its position.
+    void update_speed_label();
+
     void show(std::string_view message) const;
     // The voice box's selected index, -1 when nothing is selected.
     long long selected_index() const;

@@ -71,7 +71,8 @@ bool TextToSpeech::Page::subtitles_wanted() const {
 
 void TextToSpeech::Page::save() {
     if (!voices_ready || saving) return;
-    std::string content = text_content();
+    // The selection when there is one, like a reading.
+    std::string content = reading_choice().part.text;
     if (content.empty()) return;
     std::string chosen = dialog() ? dialog()() : system_save_dialog();
     if (chosen.empty()) return;

@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "look/theme.h"
-#include "text/utext.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 
@@ -31,6 +30,12 @@ void SpokenWords::post(std::size_t offset, std::size_t length) {
     if (said_) std::tie(offset, length) = said_->to_original(offset, length);
     if (length == 0) return;  // a space of the spoken text's own
     word_ = std::pair{lead_ + offset, lead_ + offset + length};
+    last_ = word_;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> SpokenWords::last_word() {
+    std::lock_guard lock(mutex_);
+    return last_;
 }
 
 SpokenWords::Update SpokenWords::take() {
@@ -56,14 +61,11 @@ void TextToSpeech::Page::show_spoken_words() {
         {{"-background", theme::LINE}, {"-foreground", theme::ACCENT}, {"-underline", 1}});
 }
 
-void TextToSpeech::Page::follow_words() {
+void TextToSpeech::Page::follow_words(std::size_t base_offset) {
     forget_words();
     auto e = engine->current();
     if (!e) return;  // made by the worker: this reading shows no words
-    const std::string all = text_box->text();
-    const std::string read = reader::strip(all);
-    spoken = std::make_shared<SpokenWords>(utext::length(all.substr(0, all.find(read))),
-                                           text_box->revision());
+    spoken = std::make_shared<SpokenWords>(base_offset, text_box->revision());
     e->set_word_callback(word_listener(spoken));
     word_watch = tk::Repeat(text, WORD_POLL_MS, [weak = weak_from_this(), words = spoken] {
         auto pg = weak.lock();

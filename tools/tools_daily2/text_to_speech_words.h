@@ -17,8 +17,7 @@ namespace tools_daily2 {
 // the worker's thread; the page's timer takes from it on the UI thread.
 class SpokenWords {
   public:
-    // `lead`: code points of the box's text before the text that is read
-    // (the white space that reading leaves out).
+    // `lead`: code points of the box's text before the text that is read.
     // `revision`: the text box's revision the offsets belong to.
     SpokenWords(std::size_t lead, std::size_t revision) : lead_(lead), revision_(revision) {}
     std::size_t revision() const { return revision_; }
@@ -35,6 +34,9 @@ class SpokenWords {
         bool finished = false;                                    // the speech ended by itself
         bool dropped = false;                                     // the page gave this reading up
     };
+    // The latest word posted, [from, to) in the box, whether taken or
+    // not: where a pause goes on from.
+    std::optional<std::pair<std::size_t, std::size_t>> last_word();
     // What happened since the last call.
     Update take();
     // The page stopped this reading or started another: nothing more to show.
@@ -45,6 +47,7 @@ class SpokenWords {
     const std::size_t lead_;
     const std::size_t revision_;
     std::optional<std::pair<std::size_t, std::size_t>> word_;
+    std::optional<std::pair<std::size_t, std::size_t>> last_;
     bool finished_ = false;
     bool dropped_ = false;
     std::shared_ptr<const reader::SpeakableText> said_;
