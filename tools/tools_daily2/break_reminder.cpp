@@ -1,4 +1,4 @@
-// The break reminder page and its background copy.
+// The break reminder page (its background copy is in break_reminder_background.cpp).
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -9,6 +9,7 @@
 #include "blocks/helpers/data_store.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/break_reminder_logic.h"
+#include "tools/tools_daily2/break_reminder_page.h"
 
 namespace tools_daily2 {
 
