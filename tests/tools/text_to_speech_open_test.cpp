@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
@@ -22,6 +23,7 @@ namespace {
 
 class TextToSpeechOpenPage : public ::testing::Test {
   protected:
+    testing_support::ScratchEnv env;  // the page's remembered choices
     std::shared_ptr<FakeSpeech> fake = std::make_shared<FakeSpeech>();
     testing_support::ScratchDir dir;
     tk::Widget frame;

@@ -150,10 +150,11 @@ proc qrn_save {path text} {
             event generate $w <<Paste>>
         }
     }
-    # The save button by what it says: the row beside it holds other
+    # The save button, by the formats it names (the widget holds the
+    # Arabic as drawn, not as written): the row beside it holds other
     # buttons and boxes too.
     foreach w [qrn_all .] {
-        if {[winfo class $w] eq "TButton" && [string match "*احفظ*" [$w cget -text]]} {
+        if {[winfo class $w] eq "TButton" && [string match "*MP3/WAV*" [$w cget -text]]} {
             if {[$w instate disabled]} { error "the voices are not in yet" }
             $w invoke
             return ok

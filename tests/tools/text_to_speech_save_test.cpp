@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "tests/support/fake_file_manager.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/tick_watch.h"
 #include "tests/support/tk_env.h"
 #include "text/utext.h"
@@ -253,6 +254,9 @@ int percent_in(const std::string& status, const std::string& step) {
 
 class TextToSpeechSave : public ::testing::Test {
   protected:
+    // The page's remembered choices stay this test's own: a text another
+    // test left would be saved in place of the page's first one.
+    testing_support::ScratchEnv env;
     ScratchDir dir;  // where files are saved
     std::optional<testing_support::FakeFileManager> file_manager;
     std::unique_ptr<tools_daily2::TextToSpeech> tool;
