@@ -90,7 +90,7 @@ TEST_F(TextToSpeechOpen, RefusesFilesItCannotRead) {
         {"binary", file("image.png", png), OPEN_LIMIT, OPEN_NOT_TEXT},
         {"control characters", file("data.bin", controls), OPEN_LIMIT, OPEN_NOT_TEXT},
         {"UTF-16 holding a NUL",
-         file("nul.txt", "\xFF\xFE" + utf16(std::u16string(u"a\0b", 3), true)), OPEN_LIMIT,
+         file("zero.txt", "\xFF\xFE" + utf16(std::u16string(u"a\0b", 3), true)), OPEN_LIMIT,
          OPEN_NOT_TEXT},
         {"over the limit", file("big.txt", std::string(OPEN_LIMIT + 1, 'a')), OPEN_LIMIT,
          OPEN_TOO_LARGE},
@@ -107,7 +107,7 @@ TEST_F(TextToSpeechOpen, RefusesFilesItCannotRead) {
             read_text_file(c.path, c.limit);
             ADD_FAILURE() << "opened";
         } catch (const OpenRefused& e) {
-            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
     // At the limit exactly, the file opens.
