@@ -9,6 +9,7 @@
 
 #include "platform/idle.h"
 #include "platform/process.h"
+#include "tests/support/private_display.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
 #include "tools/tools_daily2/break_reminder_logic.h"
@@ -37,7 +38,13 @@ class BreakReminderIdle : public ::testing::Test {
     testing_support::ScratchEnv env;
     breaks::LastPopped last = breaks::started_at(9 * 3600);
 
-    void SetUp() override { testing_support::start_tk(); }
+    void SetUp() override {
+        // A server of this test's own: other tests on the shared display
+        // press keys, which resets the idle counter this test reads.
+        static testing_support::PrivateDisplay display;
+        ASSERT_TRUE(display.ok());
+        testing_support::start_tk();
+    }
     void TearDown() override {
         for (const auto& w : tk::Widget::root().children())
             if (w.type() == "toplevel") w.destroy();
@@ -45,22 +52,21 @@ class BreakReminderIdle : public ::testing::Test {
     // A top-level window at +0+0 of `w` x `h`, shown and standing.
     tk::Widget window(int w, int h) {
         auto top = tk::make(tk::Widget::root(), "toplevel", {{"-background", "#000000"}});
-        tk::call({"wm", "geometry", top.path(),
-                  std::to_string(w) + "x" + std::to_string(h) + "+0+0"});
+        tk::call(
+            {"wm", "geometry", top.path(), std::to_string(w) + "x" + std::to_string(h) + "+0+0"});
         // What a video player asks for; with no window manager to act on
         // it, the size above is what makes the window fill the screen.
         tk::call({"wm", "attributes", top.path(), "-fullscreen", 1});
         tk::call({"update"});
-        testing_support::pump_until(
-            [&] { return tk::call({"winfo", "viewable", top.path()}) == "1"; });
+        testing_support::pump_until([&] {
+            return tk::call({"winfo", "viewable", top.path()}) == "1";
+        });
         // Above this process's main window, whenever that was mapped.
         tk::call({"raise", top.path()});
         tk::call({"update"});
         return top;
     }
-    int screen(const char* what) {
-        return std::stoi(tk::call({"winfo", what, "."}));
-    }
+    int screen(const char* what) { return std::stoi(tk::call({"winfo", what, "."})); }
     std::size_t toplevels() {
         std::size_t n = 0;
         for (const auto& w : tk::Widget::root().children())
