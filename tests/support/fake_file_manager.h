@@ -22,13 +22,13 @@ class FakeFileManager {
         : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
                                        "--address=unix:path=" + (dir_ / "bus").string()},
                                       platform::ErrorSink::pipe, platform::Orphan::killed)) {
-        wait_for(dir_ / "bus");
+        wait_for_file(dir_ / "bus");
         env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
         manager_.emplace(platform::Child::start(
             {"/usr/bin/python3", QRN_TEST_DATA "/fake_file_manager.py", log().string(),
              (dir_ / "ready").string(), std::to_string(delay_s)},
             platform::ErrorSink::pipe, platform::Orphan::killed));
-        wait_for(dir_ / "ready");
+        wait_for_file(dir_ / "ready");
     }
     bool ready() const { return std::filesystem::exists(dir_ / "ready"); }
     // One JSON line per request the file manager got.
@@ -36,11 +36,6 @@ class FakeFileManager {
     std::string requests() const { return std::filesystem::exists(log()) ? read_file(log()) : ""; }
 
   private:
-    static void wait_for(const std::filesystem::path& p) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
     ScratchDir dir_;
     platform::Child bus_;
     std::optional<EnvVar> env_;

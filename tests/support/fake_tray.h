@@ -24,16 +24,16 @@ class FakeTray {
         : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
                                        "--address=unix:path=" + (dir_ / "bus").string()},
                                       platform::ErrorSink::pipe, platform::Orphan::killed)) {
-        wait_for(dir_ / "bus");
+        wait_for_file(dir_ / "bus");
         env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
         if (with_watcher) start_watcher();
     }
     void start_watcher() {
-        watcher_.emplace(platform::Child::start(
-            {"/usr/bin/python3", QRN_TEST_DATA "/fake_tray.py", "watcher", log().string(),
-             (dir_ / "ready").string()},
-            platform::ErrorSink::pipe, platform::Orphan::killed));
-        wait_for(dir_ / "ready");
+        watcher_.emplace(
+            platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_tray.py", "watcher",
+                                    log().string(), (dir_ / "ready").string()},
+                                   platform::ErrorSink::pipe, platform::Orphan::killed));
+        wait_for_file(dir_ / "ready");
     }
     bool ready() const { return std::filesystem::exists(dir_ / "ready"); }
     // The bus names the icons registered, in order.
@@ -75,11 +75,6 @@ class FakeTray {
 
   private:
     std::filesystem::path log() const { return dir_ / "log"; }
-    static void wait_for(const std::filesystem::path& p) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
     ScratchDir dir_;
     platform::Child bus_;
     std::optional<EnvVar> env_;

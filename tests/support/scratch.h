@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -58,6 +60,12 @@ class EnvVar {
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Waits up to 20 s for a helper process to make `p` (its sign that it is up).
+inline void wait_for_file(const std::filesystem::path& p) {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 inline void write_file(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
