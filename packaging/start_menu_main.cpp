@@ -13,6 +13,7 @@
 #include "host/common.h"
 #include "packaging/start_menu.h"
 #include "packaging/tool_list.h"
+#include "platform/os.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -25,8 +26,8 @@ int main(int argc, char** argv) {
     in.version = std::string(common::VERSION);
     std::string text;
     try {
-        text = packaging::start_menu_nsh(in, packaging::tool_entries(), helpers::APP_DIR_NAME,
-                                         argv[2], helpers::autostart_name);
+        text = packaging::start_menu_nsh(in, packaging::tool_entries(platform::Os::windows),
+                                         helpers::APP_DIR_NAME, argv[2], helpers::autostart_name);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

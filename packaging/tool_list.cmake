@@ -21,7 +21,7 @@ list(JOIN QRN_TOOL_INCLUDES "\n" includes)
 set(entries "")
 set(QRN_TOOL_IDS "")
 foreach(cls ${QRN_TOOL_CLASSES})
-  string(APPEND entries "        entry_of<${cls}>(),\n")
+  string(APPEND entries "        entry_of<${cls}>(os),\n")
   string(REGEX REPLACE ".*::" "" id ${cls})
   list(APPEND QRN_TOOL_IDS ${id})
 endforeach()
@@ -34,7 +34,7 @@ ${includes}
 
 namespace packaging {
 
-std::vector<ToolEntry> tool_entries() {
+std::vector<ToolEntry> tool_entries(platform::Os os) {
     return {
 ${entries}    };
 }

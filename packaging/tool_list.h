@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "packaging/menu_entry.h"
+#include "platform/os.h"
 
 namespace packaging {
 
-std::vector<ToolEntry> tool_entries();
+// `os`: the system whose words the texts use (the installer's table is
+// written on Linux for Windows).
+std::vector<ToolEntry> tool_entries(platform::Os os = platform::OS);
 
 }  // namespace packaging

@@ -175,4 +175,24 @@ std::string visual_wrapped(std::string_view logical_utf8, double width,
     return out;
 }
 
+std::string isolate(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
+
+std::string ltr(std::string_view text) { return "\u2066" + std::string(text) + "\u2069"; }
+
+std::string without_isolates(std::string_view text) {
+    // U+2066..U+2069 are E2 81 A6..A9 in UTF-8.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (i + 2 < text.size() && byte(i) == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 &&
+            byte(i + 2) <= 0xA9) {
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace bidi

@@ -26,6 +26,19 @@ bool has_rtl(std::string_view utf8);
 // character is right-to-left (left to right when there is none).
 bool rtl_paragraph(std::string_view utf8);
 
+// A part of a mixed line kept in its own order inside Arabic: `isolate`
+// puts it between the first-strong isolate and its closing mark (a size, a
+// signed number, an English phrase: its direction comes from its first
+// letter), `ltr` between the left-to-right isolate and the closing mark (a
+// path, which reads left to right even when its folder names are Arabic).
+// Both screens honour the marks: `visual` here, the system's shaper
+// elsewhere.
+std::string isolate(std::string_view text);
+std::string ltr(std::string_view text);
+// The text without the isolates and their closing marks: what a copy of a
+// line built with them gives, so a pasted path is the path.
+std::string without_isolates(std::string_view text);
+
 // The whole text in display order; each line (split at "\n", with "\r\n"
 // kept) is its own paragraph whose direction comes from its first strong
 // character.

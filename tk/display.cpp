@@ -74,15 +74,15 @@ Tk_Font held_font(Measures& m, std::string_view font) {
 }  // namespace
 
 double text_width(std::string_view text, std::string_view font) {
-    if (!fixed_font(font)) return Cmd{"font", "measure", font, "-displayof", ".", text}.run().real();
+    if (!fixed_font(font))
+        return Cmd{"font", "measure", font, "-displayof", ".", text}.run().real();
     Measures& m = measures();
     std::string key;
     key.reserve(font.size() + 1 + text.size());
     key.append(font).push_back('\0');
     key.append(text);
     if (auto it = m.widths.find(key); it != m.widths.end()) return it->second;
-    const double w =
-        Tk_TextWidth(held_font(m, font), text.data(), static_cast<int>(text.size()));
+    const double w = Tk_TextWidth(held_font(m, font), text.data(), static_cast<int>(text.size()));
     if (m.widths.size() > 50000) m.widths.clear();  // bounded, whatever is measured
     m.widths.emplace(std::move(key), w);
     return w;
@@ -198,7 +198,16 @@ void copy_logical(const Widget& box) {
         reordered = reordered || bidi::has_rtl(logical[i]);
     }
     if (!reordered) text = box.call({"get", range.front(), range.back()}).str();
-    set_clipboard(box, text);
+    set_clipboard(box, bidi::without_isolates(text));
+}
+
+// Elsewhere the box holds the logical text itself; only the marks that
+// keep a path or a size in order stay behind.
+void copy_plain(const Widget& box) {
+    auto range = box.call({"tag", "ranges", "sel"}).list();
+    if (range.size() < 2) return;
+    set_clipboard(box,
+                  bidi::without_isolates(box.call({"get", range.front(), range.back()}).str()));
 }
 
 }  // namespace
@@ -227,6 +236,10 @@ void set_display_text(const Widget& box, std::string_view logical, std::string_v
     if (!needs_visual_text()) {
         box.call({"delete", "1.0", "end"});
         box.call({"insert", "1.0", logical, tags});
+        if (attr(box, kBound)) return;
+        set_attr(box, kBound, "1");
+        const std::string copy = command(box, [box] { copy_plain(box); });
+        call({"bind", box.path(), "<<Copy>>", copy + "; break"});
         return;
     }
     set_attr(box, kLogical, std::string(logical));

@@ -58,7 +58,9 @@ std::string display_wrapped(std::string_view logical, double width, std::string_
 // selection touches on the clipboard, never the display form; a selection
 // inside left-to-right lines copies exactly what is selected, and the
 // selection is not offered as the X primary selection. Elsewhere
-// the text goes in unchanged.
+// the text goes in unchanged. Either way a copy leaves out the isolates
+// that keep a path or a size in order (bidi::isolate, bidi::ltr), so a
+// pasted path is the path.
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags = {});
 
 // Keeps every line of the editable text widget `text` that reads right to

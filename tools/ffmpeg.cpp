@@ -7,6 +7,7 @@
 #include "blocks/helpers/shell.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "text/bidi.h"
 #include "text/utext.h"
 #include "text/utf8_path.h"
 
@@ -23,8 +24,9 @@ constexpr double DURATION_TIMEOUT_S = 60;
 std::string ffmpeg() {
     if (const char* named = std::getenv(FFMPEG_ENV); named && *named) {
         if (auto p = platform::find_program(named)) return utext::utf8_of(*p);
-        throw FfmpegError("FFmpeg اللي في " + std::string(FFMPEG_ENV) + " مش موجود: " + named,
-                          platform::Problem::no_ffmpeg);
+        throw FfmpegError(
+            "FFmpeg اللي في " + std::string(FFMPEG_ENV) + " مش موجود: " + bidi::ltr(named),
+            platform::Problem::no_ffmpeg);
     }
     fs::path own = platform::executable_path();
     if (!own.empty()) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/speech.h"
 #include "tk/tk.h"
 #include "tools/tools_daily2/prayer_times_logic.h"
@@ -19,9 +20,13 @@ class TextToSpeech {
     static constexpr std::string_view product_id = "TextToSpeech";
     static constexpr std::string_view name = "قارئ النصوص بالصوت";
     static constexpr std::string_view category = CAT;
-    static constexpr std::string_view description =
+    static constexpr std::string_view description_windows =
         "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
         "عينك. (بتستخدم أصوات الويندوز المتسطبة)";
+    static constexpr std::string_view description = platform::on_os(
+        description_windows,
+        "الصق أي كلام والأداة تقراه بصوت عالي — للمذاكرة وأنت بتعمل حاجة تانية، أو عشان تريّح "
+        "عينك. (بتستخدم الأصوات المتسطبة على الجهاز)");
     // The application menu's English name and section for this program.
     static constexpr std::string_view generic_name = "Text-to-speech reader";
     static constexpr std::string_view desktop_categories = "AudioVideo;Audio;";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blocks/helpers/app_files.h"
+#include "platform/os.h"
 #include "tk/tk.h"
 
 namespace helpers {
@@ -44,7 +45,8 @@ std::vector<std::string> background_argv(std::string_view tool);
 void start_background_now(std::string_view tool);
 
 inline constexpr std::string_view AUTOSTART_TEXT =
-    "  شغّلها في الخلفية مع فتح الويندوز (حتى لو البرنامج مقفول)";
+    platform::on_os("  شغّلها في الخلفية مع فتح الويندوز (حتى لو البرنامج مقفول)",
+                    "  شغّلها في الخلفية مع تشغيل الجهاز (حتى لو البرنامج مقفول)");
 inline constexpr std::string_view STARTED_TITLE = "▶ اشتغلت في الخلفية";
 inline constexpr std::string_view STARTED_MESSAGE =
     "هتفضل شغّالة لحد ما تقفلها من هنا أو من أيقونتها جنب الساعة.";

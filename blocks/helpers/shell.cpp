@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/uri.h"
+#include "text/bidi.h"
 #include "text/utf8_path.h"
 #include "tk/dialogs.h"
 #include "tk/tk.h"
@@ -57,7 +58,7 @@ void open_path(const fs::path& p) {
     fs::path n = normalised(p);
     std::error_code ec;
     if (!fs::exists(n, ec))
-        throw std::runtime_error("مفيش ملف أو فولدر اسمه \"" + utext::utf8_of(n) + "\"");
+        throw std::runtime_error("مفيش ملف أو فولدر اسمه \"" + bidi::ltr(utext::utf8_of(n)) + "\"");
     // Absolute, so a name that starts with "-" is never taken for an option.
     platform::desktop_open(utext::utf8_of(n));
 }

@@ -59,7 +59,7 @@ std::string user_error(std::string_view prefix, const std::exception& error) {
     // A message the program wrote for the user is already the sentence.
     if (bidi::has_rtl(technical)) return out + technical;
     out.append(UNEXPECTED);
-    if (!technical.empty()) out.append(": ").append(technical);
+    if (!technical.empty()) out.append(": ").append(bidi::isolate(technical));
     return out;
 }
 

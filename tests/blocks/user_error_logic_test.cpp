@@ -51,11 +51,12 @@ TEST(UserErrorLogic, EachKindOfErrorToItsSentence) {
                                         std::make_error_code(std::errc::no_space_on_device))),
          "✖ مفيش مساحة كفاية على القرص"},
         // Nothing to act on: a short Arabic text, then the technical line.
-        {as_ptr(std::runtime_error("  out.mp3: Disk full\n")), "✖ مقدرتش أكمّل: out.mp3: Disk full"},
+        {as_ptr(std::runtime_error("  out.mp3: Disk full\n")),
+         "✖ مقدرتش أكمّل: \u2068out.mp3: Disk full\u2069"},
         {as_ptr(sys(std::errc::io_error)),
-         "✖ مقدرتش أكمّل: " + std::string(sys(std::errc::io_error).what())},
+         "✖ مقدرتش أكمّل: \u2068" + std::string(sys(std::errc::io_error).what()) + "\u2069"},
         {as_ptr(platform::SpeechError("speech failed: internal error")),
-         "✖ مقدرتش أكمّل: speech failed: internal error"},
+         "✖ مقدرتش أكمّل: \u2068speech failed: internal error\u2069"},
         {as_ptr(std::runtime_error("")), "✖ مقدرتش أكمّل"},
         {as_ptr(42), "✖ مقدرتش أكمّل"},
         {nullptr, "✖ مقدرتش أكمّل"},
@@ -71,7 +72,7 @@ TEST(UserErrorLogic, ThePagesPrefixLeadsAndTheSentenceIsTheSame) {
     EXPECT_EQ(helpers::user_error("حصل خطأ: ", e), "حصل خطأ: مفيش مساحة كفاية على القرص");
     EXPECT_EQ(helpers::user_error("", e), "مفيش مساحة كفاية على القرص");
     EXPECT_EQ(helpers::user_error("حصل خطأ: ", std::runtime_error("ffmpeg failed")),
-              "حصل خطأ: مقدرتش أكمّل: ffmpeg failed");
+              "حصل خطأ: مقدرتش أكمّل: \u2068ffmpeg failed\u2069");
 }
 
 TEST(UserErrorLogic, EveryProblemButOtherHasASentence) {

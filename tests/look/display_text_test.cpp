@@ -222,6 +222,25 @@ TEST_F(DisplayText, ResultBoxShowsDisplayFormAndCopiesTheLogicalText) {
     EXPECT_THROW(tk::call({"selection", "get"}), tk::Error);
 }
 
+TEST_F(DisplayText, ACopiedPathIsThePathWithoutTheMarksThatKeepItInOrder) {
+    const std::string path = "/home/سارة/رحلة الصيف.mp4";
+    const std::string shown = "خلصنا ✔\nالحجم: " + bidi::isolate("1.5 KB") + "\n" + bidi::ltr(path);
+    for (bool visual : {true, false}) {
+        SCOPED_TRACE(visual ? "X11" : "elsewhere");
+        tk::force_visual_text(visual);
+        auto box = helpers::result_box(root);
+        helpers::set_text(box, shown);
+        pump(50);
+        box.call({"tag", "add", "sel", "3.0", "3.end"});
+        tk::call({"event", "generate", box.path(), "<<Copy>>"});
+        EXPECT_EQ(clipboard(), path);
+        box.call({"tag", "add", "sel", "1.0", "end-1c"});
+        tk::call({"event", "generate", box.path(), "<<Copy>>"});
+        EXPECT_EQ(clipboard(), "خلصنا ✔\nالحجم: 1.5 KB\n" + path);
+        box.destroy();
+    }
+}
+
 TEST_F(DisplayText, ResultBoxBreaksLongLinesInReadingOrderAtItsWidth) {
     auto box = helpers::result_box(root);
     box.configure({{"-width", 12}});

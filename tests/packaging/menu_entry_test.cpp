@@ -1,12 +1,14 @@
 // Menu entries as the generator writes them, from tool classes.
+#include "packaging/menu_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include "packaging/menu_entry.h"
 #include "packaging/tool_entry.h"
 #include "packaging/tool_list.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -34,8 +36,8 @@ struct Declared {
     void build(const tk::Widget&) {}
 };
 
-const Install INSTALL{"com.zorvane", "com.zorvane.Zorvane", "Zorvane", "زورفان", "1.1",
-                      "2026-12-15", "https://zorvane.invalid/"};
+const Install INSTALL{"com.zorvane", "com.zorvane.Zorvane",     "Zorvane", "زورفان", "1.1",
+                      "2026-12-15",  "https://zorvane.invalid/"};
 
 TEST(MenuEntry, WhatAClassDeclaresOrTheFallback) {
     struct Case {
@@ -43,9 +45,9 @@ TEST(MenuEntry, WhatAClassDeclaresOrTheFallback) {
         ToolEntry want;
     };
     const Case cases[] = {
-        {entry_of<Bare>(),
-         {"BreakReminder", "تذكير بالراحة", "Break Reminder", "", "Utility;"}},
-        {entry_of<Video>(), {"VideoCompress", "ضغط الفيديو", "Video Compress", "", "AudioVideo;Audio;"}},
+        {entry_of<Bare>(), {"BreakReminder", "تذكير بالراحة", "Break Reminder", "", "Utility;"}},
+        {entry_of<Video>(),
+         {"VideoCompress", "ضغط الفيديو", "Video Compress", "", "AudioVideo;Audio;"}},
         {entry_of<Declared>(),
          {"Reader", "قارئ", "Text reader", "سطر أول\nسطر \\ تاني", "AudioVideo;Audio;"}},
     };
@@ -110,8 +112,7 @@ TEST(MenuEntry, MetainfoNamesEveryEntryAndProgram) {
           "<launchable type=\"desktop-id\">com.zorvane.BreakReminder.desktop</launchable>",
           "<binary>Reader</binary>", "<binary>BreakReminder</binary>",
           "<li>Break Reminder: Breaks &lt;&amp;&gt; pauses</li>",
-          "<name xml:lang=\"ar\">زورفان</name>",
-          "<release version=\"1.1\" date=\"2026-12-15\"/>"})
+          "<name xml:lang=\"ar\">زورفان</name>", "<release version=\"1.1\" date=\"2026-12-15\"/>"})
         EXPECT_NE(xml.find(part), std::string::npos) << part;
 }
 
@@ -126,6 +127,18 @@ TEST(MenuEntry, OneEntryPerProgram) {
         EXPECT_FALSE(t.name.empty());
     }
     EXPECT_EQ(entries, programs);
+}
+
+// The desktop's menu speaks of the computer; the Windows installer's
+// Start menu, written on this machine, keeps the words that name Windows.
+TEST(MenuEntry, EachSystemsEntriesNameOnlyThatSystem) {
+    const std::string windows = "الويندوز";
+    bool named = false;
+    for (const auto& t : tool_entries(platform::Os::linux))
+        EXPECT_EQ(t.description.find(windows), std::string::npos) << t.product_id;
+    for (const auto& t : tool_entries(platform::Os::windows))
+        named = named || t.description.find(windows) != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 }  // namespace

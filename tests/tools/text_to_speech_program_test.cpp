@@ -15,6 +15,7 @@
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tied_spawn.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
 #include "tools/tools_daily2/text_to_speech_save.h"
@@ -268,7 +269,7 @@ TEST(TextToSpeechProgram, KilledDuringASaveTheOldFileStaysWhole) {
         tools_daily2::set_save_dialog([&] { return (dir / name).string(); });
         page->save();
         ASSERT_TRUE(pump_until([&] { return !page->saving; }, 60000));
-        EXPECT_EQ(page->status.cget("-text"), "✔ اتحفظ: " + (dir / name).string());
+        EXPECT_EQ(page->status.cget("-text"), "✔ اتحفظ: " + bidi::ltr((dir / name).string()));
     }
     tools_daily2::set_save_dialog({});
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.mp3", "old.wav"}));

@@ -381,7 +381,7 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
     const Case cases[] = {
         // FFmpeg's own English line only ever after an Arabic sentence.
         {"echo 'first line' >&2; echo 'Conversion failed!' >&2; exit 1\n",
-         "✖ مقدرتش أكمّل: Conversion failed!"},
+         "✖ مقدرتش أكمّل: \u2068Conversion failed!\u2069"},
         {"echo 'x.wav: No space left on device' >&2; exit 1\n", "✖ مفيش مساحة كفاية على القرص"},
         {"exit 1\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
         {"kill -9 $$\n", "✖ مقدرتش أكمّل: ffmpeg failed"},

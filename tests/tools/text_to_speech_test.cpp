@@ -29,8 +29,8 @@ using tools_daily2::TextToSpeech;
 namespace {
 
 const std::string NO_ARABIC =
-    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي: Settings ← Time & Language ← Speech ← Add voices "
-    "← عربي.";
+    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي نزّل حزمة \u2068espeak-ng-data\u2069 من مدير "
+    "البرامج، وبعدها افتح البرنامج تاني.";
 
 std::vector<std::string> list(const tk::Obj& o) { return o.list(); }
 

@@ -64,8 +64,9 @@ TEST(VideoBaseLogic, InfoShowsWholeMinutesAndSeconds) {
 }
 
 TEST(VideoBaseLogic, ResultLines) {
-    EXPECT_EQ(done_text(10485760, 1536, "/v/a - صوت.mp3"),
-              "خلصنا ✔\nالحجم: \u206810.0 MB\u2069 ← \u20681.5 KB\u2069\n/v/a - صوت.mp3");
+    EXPECT_EQ(
+        done_text(10485760, 1536, "/v/a - صوت.mp3"),
+        "خلصنا ✔\nالحجم: \u206810.0 MB\u2069 ← \u20681.5 KB\u2069\n\u2066/v/a - صوت.mp3\u2069");
     EXPECT_EQ(finished_text(75.9, 10485760, 1536),
               "خلص في 1:15 — \u206810.0 MB\u2069 ← \u20681.5 KB\u2069");
 }

@@ -10,6 +10,7 @@
 #include "blocks/helpers/run_bg.h"
 #include "tests/support/tick_watch.h"
 #include "tests/tools/video_fixture.h"
+#include "text/bidi.h"
 #include "tools/tools_video/video_base_logic.h"
 
 using namespace video_testing;
@@ -73,7 +74,7 @@ TEST_F(AudioPage, ChoosingShowsLengthAndSize) {
     EXPECT_EQ(tool->page()->src->get(), clip.string());
     EXPECT_NEAR(tool->page()->secs, 2.5, 0.05);
     EXPECT_EQ(tool->page()->info.cget("-text"),
-              "المدة: 0:02 — الحجم: " + helpers::human(double(fs::file_size(clip))));
+              "المدة: 0:02 — الحجم: " + bidi::isolate(helpers::human(double(fs::file_size(clip)))));
 }
 
 TEST_F(AudioPage, ReadingTheDurationFailsIntoTheResultBox) {
@@ -100,8 +101,9 @@ TEST_F(AudioPage, ArabicTextsAreShownReadable) {
     tool->page()->src->set((dir / "a.mp4").string());
     EnvVar named(ffmpeg::FFMPEG_ENV, failing_ffmpeg(dir).string());
     ASSERT_TRUE(run(nullptr, 20000));
-    EXPECT_EQ(result(), tk::display(std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full"));
-    EXPECT_NE(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full");
+    EXPECT_EQ(result(),
+              tk::display(std::string(vb::FAILED) + "مقدرتش أكمّل: \u2068out.mp3: Disk full\u2069"));
+    EXPECT_NE(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: \u2068out.mp3: Disk full\u2069");
     tool->page()->src->set("");
     start();
     EXPECT_EQ(boxes().at(0).second, tk::display(vb::NO_VIDEO));
@@ -131,7 +133,7 @@ TEST_F(AudioPage, FailedRunShowsFfmpegsLastLineAndCanRunAgain) {
     std::vector<double> bars;
     ASSERT_TRUE(run(&bars, 20000));
     EXPECT_EQ(tool->page()->secs, 4);  // read at start
-    EXPECT_EQ(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full");
+    EXPECT_EQ(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: \u2068out.mp3: Disk full\u2069");
     EXPECT_EQ(bars.back(), 25);  // the bar keeps its last value
     EXPECT_FALSE(running());
 
@@ -142,7 +144,7 @@ TEST_F(AudioPage, FailedRunShowsFfmpegsLastLineAndCanRunAgain) {
     EXPECT_EQ(tool->page()->progress(), 0);
     ASSERT_TRUE(testing_support::pump_until([&] { return bar() == 0; }, 2000));
     ASSERT_TRUE(testing_support::pump_until([&] { return !running(); }, 20000));
-    EXPECT_EQ(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: out.mp3: Disk full");
+    EXPECT_EQ(result(), std::string(vb::FAILED) + "مقدرتش أكمّل: \u2068out.mp3: Disk full\u2069");
 }
 
 TEST_F(AudioPage, FfmpegThatCannotReadTheSourceFails) {
@@ -449,8 +451,8 @@ TEST_F(AudioPage, ProgressInWordsRisesAndEndsWithTimeAndSizes) {
     }
     const auto out = dir / "a - صوت.mp3";
     EXPECT_EQ(texts.back().rfind("خلص في ", 0), 0u) << texts.back();
-    EXPECT_NE(texts.back().find(" — " + vb::isolated(helpers::human(double(fs::file_size(clip)))) +
-                                " ← " + vb::isolated(helpers::human(double(fs::file_size(out))))),
+    EXPECT_NE(texts.back().find(" — " + bidi::isolate(helpers::human(double(fs::file_size(clip)))) +
+                                " ← " + bidi::isolate(helpers::human(double(fs::file_size(out))))),
               std::string::npos)
         << texts.back();
 }
@@ -497,7 +499,7 @@ TEST_F(AudioPage, SaveToWritesWhereTheUserSaysAndTheButtonsFindIt) {
     tool->page()->save_as.call({"invoke"});
     tools_video::set_save_dialog({});
     EXPECT_EQ(suggested, (dir / "a - صوت.mp3").string());
-    EXPECT_EQ(result(), std::string(vb::SAVE_TO) + chosen.string());
+    EXPECT_EQ(result(), std::string(vb::SAVE_TO) + bidi::ltr(chosen.string()));
     ASSERT_TRUE(run());
     EXPECT_EQ(result(), vb::done_text(double(fs::file_size(clip)), double(fs::file_size(chosen)),
                                       chosen.string()));

@@ -1,8 +1,8 @@
+#include "tools/tools_daily2/world_clock_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include "tools/tools_daily2/world_clock_logic.h"
 
 using namespace tools_daily2::world_clock;
 using namespace std::chrono;
@@ -50,7 +50,7 @@ TEST(WorldClockLogic, NoonAndMidnightOnTheTwelveHourClock) {
         std::string time;
     };
     const Case cases[] = {
-        {12, 5, "12:05 م"}, {0, 5, "12:05 ص"},  {11, 59, "11:59 ص"},
+        {12, 5, "12:05 م"}, {0, 5, "12:05 ص"},   {11, 59, "11:59 ص"},
         {13, 0, "01:00 م"}, {23, 59, "11:59 م"},
     };
     for (const auto& c : cases) {
@@ -69,20 +69,20 @@ TEST(WorldClockLogic, DayCrossesMonthAndYearEnds) {
 TEST(WorldClockLogic, EveryZoneInOrderWithItsDifference) {
     const std::pair<const char*, const char*> expected[] = {
         {"مصر / السعودية (القاهرة)", "نفس توقيتك"},
-        {"الإمارات (دبي)", "+2 ساعة"},
-        {"الكويت / العراق", "+1 ساعة"},
-        {"تركيا", "+1 ساعة"},
-        {"المغرب", "-1 ساعة"},
-        {"لندن (UK)", "-2 ساعة"},
-        {"ألمانيا / فرنسا", "-1 ساعة"},
-        {"نيويورك (USA شرق)", "-7 ساعة"},
-        {"كاليفورنيا (USA غرب)", "-10 ساعة"},
-        {"الصين", "+6 ساعة"},
-        {"اليابان", "+7 ساعة"},
-        {"الهند", "+3.5 ساعة"},
-        {"روسيا (موسكو)", "+1 ساعة"},
-        {"أستراليا (سيدني)", "+9 ساعة"},
-        {"البرازيل", "-5 ساعة"},
+        {"الإمارات (دبي)", "\u2068+2\u2069 ساعة"},
+        {"الكويت / العراق", "\u2068+1\u2069 ساعة"},
+        {"تركيا", "\u2068+1\u2069 ساعة"},
+        {"المغرب", "\u2068-1\u2069 ساعة"},
+        {"لندن (UK)", "\u2068-2\u2069 ساعة"},
+        {"ألمانيا / فرنسا", "\u2068-1\u2069 ساعة"},
+        {"نيويورك (USA شرق)", "\u2068-7\u2069 ساعة"},
+        {"كاليفورنيا (USA غرب)", "\u2068-10\u2069 ساعة"},
+        {"الصين", "\u2068+6\u2069 ساعة"},
+        {"اليابان", "\u2068+7\u2069 ساعة"},
+        {"الهند", "\u2068+3.5\u2069 ساعة"},
+        {"روسيا (موسكو)", "\u2068+1\u2069 ساعة"},
+        {"أستراليا (سيدني)", "\u2068+9\u2069 ساعة"},
+        {"البرازيل", "\u2068-5\u2069 ساعة"},
     };
     const auto rs = rows(system_clock::now());
     ASSERT_EQ(rs.size(), std::size(expected));

@@ -17,7 +17,8 @@ using namespace breaks;
 
 namespace {
 
-constexpr std::string_view AUTOSTART = "  شغّل التذكيرات في الخلفية مع فتح الويندوز";
+constexpr std::string_view AUTOSTART = platform::on_os(
+    "  شغّل التذكيرات في الخلفية مع فتح الويندوز", "  شغّل التذكيرات في الخلفية مع تشغيل الجهاز");
 constexpr std::string_view NOT_SAVED =
     "✖ ماقدرتش أحفظ الإعدادات. اتأكد إن فيه مساحة وإن الفولدر مسموح الكتابة فيه.";
 constexpr std::string_view DAMAGED =

@@ -21,6 +21,7 @@
 #include "blocks/helpers/shell.h"
 #include "look/theme.h"
 #include "platform/clipboard_hint.h"
+#include "text/bidi.h"
 #include "text/utf8_path.h"
 #include "tk/clipboard.h"
 #include "tools/tools_daily2.h"
@@ -34,7 +35,8 @@ namespace {
 
 // The name of the background copy's one-per-user lock.
 constexpr std::string_view JOB = "clipboard";
-constexpr std::string_view AUTOSTART = "  سجّل الحافظة في الخلفية مع فتح الويندوز";
+constexpr std::string_view AUTOSTART = platform::on_os("  سجّل الحافظة في الخلفية مع فتح الويندوز",
+                                                       "  سجّل الحافظة في الخلفية مع تشغيل الجهاز");
 constexpr std::string_view HINT = "دبل كليك على أي سطر يرجّعه للحافظة (تنسخه تاني).";
 constexpr std::string_view NOT_SAVED = "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني.";
 constexpr std::string_view NOT_CLEARED = "✖ ماقدرتش أمسح السجل. جرّب تاني.";
@@ -49,8 +51,7 @@ constexpr std::string_view NO_MATCH = "مفيش سطر فيه اللي بتدو�
 constexpr std::string_view COPIED = "✔ اتنسخ للحافظة.";
 constexpr std::string_view EDITING = "⏳ بعدّل السجل...";
 constexpr std::string_view NOT_EDITED = "✖ ماقدرتش أعدّل السجل. جرّب تاني.";
-constexpr std::string_view TOO_MANY_PINS =
-    "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
+constexpr std::string_view TOO_MANY_PINS = "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
 constexpr std::string_view MENU_COPY = "انسخ للحافظة";
 constexpr std::string_view MENU_PIN = "ثبّته فوق";
 constexpr std::string_view MENU_UNPIN = "شيل التثبيت";
@@ -58,8 +59,8 @@ constexpr std::string_view MENU_DELETE = "امسح السطر ده";
 constexpr int POLL_MS = 1000;
 
 std::string set_aside_message(const std::filesystem::path& aside) {
-    return "⚠ ملف السجل كان بايظ، فحفظته على جنب باسم «" + utext::utf8_of(aside.filename()) +
-           "» وبدأت سجل جديد باللي قدرت أقراه منه.";
+    return "⚠ ملف السجل كان بايظ، فحفظته على جنب باسم «" +
+           bidi::ltr(utext::utf8_of(aside.filename())) + "» وبدأت سجل جديد باللي قدرت أقراه منه.";
 }
 
 // The clipboard's text, or "" when it holds no text, when its owner marks
@@ -292,8 +293,8 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         const long long id = row->id;
         const std::string text = row->text;
         const bool pinned = row->pinned;
-        const auto at = static_cast<std::size_t>(
-            std::find(shown.begin(), shown.end(), iid) - shown.begin());
+        const auto at =
+            static_cast<std::size_t>(std::find(shown.begin(), shown.end(), iid) - shown.begin());
         in_turn(
             EDITING,
             [id, text, pinned, op] {

@@ -17,7 +17,9 @@
 namespace tools_daily2 {
 namespace {
 
-constexpr std::string_view AUTOSTART_TEXT = "  نبهني عند كل أذان (شغّال في الخلفية مع الويندوز)";
+constexpr std::string_view AUTOSTART_TEXT =
+    platform::on_os("  نبهني عند كل أذان (شغّال في الخلفية مع الويندوز)",
+                    "  نبهني عند كل أذان (شغّال في الخلفية مع تشغيل الجهاز)");
 
 constexpr std::string_view REMIND_TEXT = "فكّرني قبل كل أذان بـ";
 // The Hijri adjustment's choices, from MIN_HIJRI_ADJUST up.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "text/bidi.h"
 #include "text/utext.h"
 #include "text/utf8_path.h"
 #include "tools/ffmpeg.h"
@@ -62,7 +63,7 @@ std::optional<std::string> unusable_target(const fs::path& chosen) {
     std::error_code ec;
     auto st = fs::status(chosen, ec);
     if (ec || !fs::exists(st) || fs::is_regular_file(st)) return std::nullopt;
-    return "مينفعش أحفظ في «" + utext::utf8_of(chosen) +
+    return "مينفعش أحفظ في «" + bidi::ltr(utext::utf8_of(chosen)) +
            "»: ده مش ملف عادي (فولدر أو pipe أو جهاز). اختار اسم ملف تاني.";
 }
 
@@ -174,6 +175,13 @@ void write(platform::SpeechEngine& engine, const std::string& text, const std::s
     } catch (const std::system_error& e) {
         throw std::runtime_error(reader::write_failure(chosen, e.code()));
     }
+}
+
+std::string saved_text(std::string_view chosen, bool with_subtitles) {
+    std::string out = std::string(SAVED) + bidi::ltr(chosen);
+    if (with_subtitles)
+        out += std::string(SUBTITLES_SAVED) + bidi::ltr(utext::utf8_of(subtitle_path(chosen)));
+    return out;
 }
 
 }  // namespace tools_daily2::speech_file

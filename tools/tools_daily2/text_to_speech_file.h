@@ -65,6 +65,10 @@ struct SubtitleRequest {
 // ends so, so the two never share a file.
 std::filesystem::path subtitle_path(std::string_view chosen);
 
+// The status line after a save: SAVED and the path, and where the
+// subtitles went when they were written; the paths read left to right.
+std::string saved_text(std::string_view chosen, bool with_subtitles);
+
 // The two steps of a save, as the page's status line tells them.
 enum class Step { speech, conversion };
 

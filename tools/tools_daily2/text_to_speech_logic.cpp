@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/helpers/user_error.h"
+#include "text/bidi.h"
 #include "text/utext.h"
 
 namespace tools_daily2::reader {
@@ -78,8 +79,8 @@ std::string write_failure(std::string_view chosen, std::error_code why) {
     // The user's sentence for the common causes, the system's own words
     // (after the Arabic) for any other.
     std::string reason(helpers::problem_sentence(platform::problem_of(why)));
-    if (reason.empty()) reason = why.message();
-    return "مقدرتش أحفظ «" + std::string(chosen) + "»: " + reason;
+    if (reason.empty()) reason = bidi::isolate(why.message());
+    return "مقدرتش أحفظ «" + bidi::ltr(chosen) + "»: " + reason;
 }
 
 std::string strip(std::string_view text) { return utext::strip(text); }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/speech.h"
 
 namespace tools_daily2::reader {
@@ -17,9 +18,14 @@ inline constexpr std::string_view ARABIC_PREFIX = "🗣 عربي — ";
 inline constexpr std::string_view ARABIC_WORD = "عربي";
 inline constexpr std::string_view INITIAL_TEXT = "اكتب أو الصق الكلام هنا، ودوس «اقرأ».";
 inline constexpr std::string_view NO_ENGINE = "مفيش محرك أصوات على الجهاز";
-inline constexpr std::string_view NO_ARABIC =
-    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي: Settings ← Time & Language ← Speech ← Add "
-    "voices ← عربي.";
+// Where the voices come from: the system's settings on Windows, the
+// package of the speech engine elsewhere (the English names isolated so
+// that the path reads right to left, step by step).
+inline constexpr std::string_view NO_ARABIC = platform::on_os(
+    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي: \u2068Settings\u2069 ← \u2068Time & "
+    "Language\u2069 ← \u2068Speech\u2069 ← \u2068Add voices\u2069 ← عربي.",
+    "⚠ مفيش صوت عربي متسطب. للقراءة بالعربي نزّل حزمة \u2068espeak-ng-data\u2069 من مدير "
+    "البرامج، وبعدها افتح البرنامج تاني.");
 inline constexpr std::string_view READING = "بيقرأ...";
 inline constexpr std::string_view READING_PART = "بيقرأ الجزء المحدد بس...";
 inline constexpr std::string_view READ_LABEL = "▶ اقرأ";

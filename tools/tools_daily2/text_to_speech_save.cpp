@@ -124,11 +124,7 @@ void TextToSpeech::Page::save() {
                 page->show(control->cancelled() ? std::string(reader::SAVE_CANCELLED) : failure(o));
                 return;
             }
-            std::string saved = std::string(speech_file::SAVED) + chosen;
-            if (with_subtitles)
-                saved += std::string(speech_file::SUBTITLES_SAVED) +
-                         utext::utf8_of(speech_file::subtitle_path(chosen));
-            page->show(saved);
+            page->show(speech_file::saved_text(chosen, with_subtitles));
             helpers::show_in_folder_bg(page->status, utext::path_from_utf8(chosen),
                                        [weak](const std::exception_ptr& why) {
                                            if (auto p = weak.lock())

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/bidi.h"
+
 namespace tools_daily2::world_clock {
 namespace {
 
@@ -33,8 +35,7 @@ std::string time_text(system_clock::time_point utc, double offset) {
     const hh_mm_ss hms(t - floor<days>(t));
     const long long h = hms.hours().count();
     const long long h12 = h % 12 == 0 ? 12 : h % 12;
-    return two_digits(h12) + ":" + two_digits(hms.minutes().count()) + " " +
-           (h < 12 ? "ص" : "م");
+    return two_digits(h12) + ":" + two_digits(hms.minutes().count()) + " " + (h < 12 ? "ص" : "م");
 }
 
 std::string day_text(system_clock::time_point utc, double offset) {
@@ -51,7 +52,7 @@ std::string diff_text(double offset) {
     // Shortest form that reads back as the same value: 3, -10, 3.5.
     std::array<char, 32> buf{};
     auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d);
-    return (d > 0 ? "+" : "") + std::string(buf.data(), res.ptr) + " ساعة";
+    return bidi::isolate((d > 0 ? "+" : "") + std::string(buf.data(), res.ptr)) + " ساعة";
 }
 
 std::vector<Row> rows(system_clock::time_point utc) {

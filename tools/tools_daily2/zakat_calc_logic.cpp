@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blocks/helpers.h"
+#include "text/bidi.h"
 
 namespace tools_daily2::zakat {
 
@@ -103,7 +104,8 @@ Result calc(const AmountTexts& amounts, std::string_view gram_price) {
         return r;
     }
 
-    const std::string net_text = helpers::money(net);
+    // A negative amount keeps its sign at its left inside the Arabic line.
+    const std::string net_text = net < 0 ? bidi::isolate(helpers::money(net)) : helpers::money(net);
     const std::string nisab_text = helpers::money(nisab);
     if (net < nisab) {
         r.text = "صافي المال: " + net_text + " جنيه\nأقل من النصاب (" + nisab_text +

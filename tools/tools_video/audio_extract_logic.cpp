@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "text/bidi.h"
 #include "text/utf8_path.h"
 #include "tools/tools_video/video_base_logic.h"
 
@@ -26,9 +27,9 @@ std::optional<std::string_view> copy_extension(std::string_view codec) {
 }
 
 std::string re_encoded_note(std::string_view codec) {
-    using video_base::isolated;
-    return "ملحوظة: الصوت في الفيديو ده نوعه " + isolated(codec) + " ومالوش ملف لوحده، فطلّعناه " +
-           isolated("MP3 " + std::string(highest_rate())) + " بدل ما ننسخه زي ما هو";
+    using bidi::isolate;
+    return "ملحوظة: الصوت في الفيديو ده نوعه " + isolate(codec) + " ومالوش ملف لوحده، فطلّعناه " +
+           isolate("MP3 " + std::string(highest_rate())) + " بدل ما ننسخه زي ما هو";
 }
 
 std::vector<std::string> mp3_args(const std::string& src, const std::string& output,

@@ -9,6 +9,7 @@
 #include "blocks/helpers/shell.h"
 #include "blocks/helpers/user_error.h"
 #include "platform/files.h"
+#include "text/bidi.h"
 #include "text/utext.h"
 #include "text/utf8_path.h"
 #include "tk/dialogs.h"
@@ -278,7 +279,7 @@ void VideoBase::Page::choose_output() {
     if (chosen.empty()) return;
     chosen_output_ = chosen;
     chosen_for_ = path;
-    show(std::string(SAVE_TO) + chosen);
+    show(std::string(SAVE_TO) + bidi::ltr(chosen));
 }
 
 void VideoBase::Page::open_output() {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "blocks/helpers.h"
+#include "text/bidi.h"
 
 namespace tools_video::video_base {
 
@@ -32,15 +33,14 @@ std::string clock_text(double secs) {
 }
 
 std::string info_text(double secs, double bytes) {
-    return "المدة: " + clock_text(secs) + " — الحجم: " + helpers::human(bytes);
+    return "المدة: " + clock_text(secs) + " — الحجم: " + bidi::isolate(helpers::human(bytes));
 }
-
-std::string isolated(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
 
 std::string done_text(double source_bytes, double output_bytes, const std::string& output,
                       std::string_view headline, std::string_view note) {
-    std::string t = std::string(headline) + "\nالحجم: " + isolated(helpers::human(source_bytes)) +
-                    " ← " + isolated(helpers::human(output_bytes)) + "\n" + output;
+    std::string t = std::string(headline) +
+                    "\nالحجم: " + bidi::isolate(helpers::human(source_bytes)) + " ← " +
+                    bidi::isolate(helpers::human(output_bytes)) + "\n" + bidi::ltr(output);
     if (!note.empty()) t.append("\n").append(note);
     return t;
 }
@@ -54,8 +54,8 @@ std::string progress_text(double pct, std::optional<double> left_s) {
 }
 
 std::string finished_text(double took_s, double source_bytes, double output_bytes) {
-    return "خلص في " + clock_text(took_s) + " — " + isolated(helpers::human(source_bytes)) + " ← " +
-           isolated(helpers::human(output_bytes));
+    return "خلص في " + clock_text(took_s) + " — " + bidi::isolate(helpers::human(source_bytes)) +
+           " ← " + bidi::isolate(helpers::human(output_bytes));
 }
 
 void TimeLeft::add(double pct, double elapsed_s) {

@@ -32,9 +32,6 @@ inline constexpr std::string_view SAME_FILE =
 std::string clock_text(double secs);
 // "المدة: {m}:{ss} — الحجم: {human}".
 std::string info_text(double secs, double bytes);
-// `text` between Unicode's first-strong isolate and its closing mark: a
-// size or a path keeps its own order inside an Arabic line.
-std::string isolated(std::string_view text);
 // The result lines of a finished run, the sizes isolated: `headline`, the
 // sizes, the output, and `note` when there is one.
 std::string done_text(double source_bytes, double output_bytes, const std::string& output,

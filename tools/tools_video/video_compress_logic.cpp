@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "blocks/helpers.h"
+#include "text/bidi.h"
 #include "text/utf8_path.h"
 #include "tools/tools_video/video_base_logic.h"
 
@@ -29,9 +30,9 @@ double second_pass_bps(double first_bps, double output_bytes, double wanted, dou
 }
 
 std::string small_already(double source_bytes, double size_mb) {
-    using video_base::isolated;
-    return "الفيديو ده حجمه " + isolated(helpers::human(source_bytes)) +
-           "، ومش أكبر من الحجم المطلوب (" + isolated(helpers::human(wanted_bytes(size_mb))) +
+    using bidi::isolate;
+    return "الفيديو ده حجمه " + isolate(helpers::human(source_bytes)) +
+           "، ومش أكبر من الحجم المطلوب (" + isolate(helpers::human(wanted_bytes(size_mb))) +
            "). ضغطه ممكن يطلّع ملف أكبر منه.\nتضغطه برضه؟";
 }
 
