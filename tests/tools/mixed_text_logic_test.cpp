@@ -102,8 +102,10 @@ TEST(MixedText, EveryPartReadsInItsOwnOrderAndTheLineRightToLeft) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(c.built);
         const std::string logical = line_of(c.built, c.line);
-        ASSERT_TRUE(bidi::rtl_paragraph(logical));
-        const std::string shown = bidi::visual_line(logical, true);
+        // A line of a path alone reads left to right, as a result box shows it.
+        const bool rtl = bidi::rtl_paragraph(logical);
+        EXPECT_EQ(rtl, c.parts.size() > 1 || !c.parts[0].path);
+        const std::string shown = bidi::visual_line(logical, rtl);
         std::size_t right_of_next = std::string::npos;
         for (const auto& p : c.parts) {
             const std::string own =

@@ -383,8 +383,8 @@ TEST_F(TextToSpeechSave, FfmpegFailureKeepsTheWavAndClaimsNoSuccess) {
         {"echo 'first line' >&2; echo 'Conversion failed!' >&2; exit 1\n",
          "✖ مقدرتش أكمّل: \u2068Conversion failed!\u2069"},
         {"echo 'x.wav: No space left on device' >&2; exit 1\n", "✖ مفيش مساحة كفاية على القرص"},
-        {"exit 1\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
-        {"kill -9 $$\n", "✖ مقدرتش أكمّل: ffmpeg failed"},
+        {"exit 1\n", "✖ مقدرتش أكمّل: \u2068ffmpeg failed\u2069"},
+        {"kill -9 $$\n", "✖ مقدرتش أكمّل: \u2068ffmpeg failed\u2069"},
         {"", ""},
     };
     int n = 0;
@@ -681,7 +681,7 @@ TEST_F(TextToSpeechSave, ACancelledOrFailedSaveLeavesNoSubtitles) {
     // MP3 that never came.
     EnvVar named(ffmpeg::FFMPEG_ENV, write_script(dir / "ffmpeg", "exit 1\n").string());
     set_text("جملة قصيرة. وجملة تانية.");
-    EXPECT_EQ(save_as((dir / "كلام.mp3").string()), "✖ مقدرتش أكمّل: ffmpeg failed");
+    EXPECT_EQ(save_as((dir / "كلام.mp3").string()), "✖ مقدرتش أكمّل: \u2068ffmpeg failed\u2069");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ffmpeg", "كلام.srt", "كلام.wav"}));
     EXPECT_EQ(read_file(dir / "كلام.srt"), "the user's old subtitles");
 }

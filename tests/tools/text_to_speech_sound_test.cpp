@@ -11,6 +11,7 @@
 #include "tests/support/scratch_env.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi.h"
 #include "text/bidi_line.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
@@ -173,7 +174,7 @@ TEST_F(TextToSpeechSound, SaveDuringAReadingStopsItAndTheWindowKeepsAnswering) {
     Clock::duration longest{};
     for (size_t i = 1; i < beats.size(); ++i) longest = std::max(longest, beats[i] - beats[i - 1]);
     EXPECT_LT(longest, 200ms);
-    EXPECT_EQ(page().status.cget("-text"), "✔ اتحفظ: " + target.string());
+    EXPECT_EQ(page().status.cget("-text"), "✔ اتحفظ: " + bidi::ltr(target.string()));
     // The reading ended when save was pressed; the whole text is in the file.
     EXPECT_LT(rec->loud_seconds(pressed + 300ms), 0.05);
     double written = double(std::filesystem::file_size(target) - 44) / 2 / SinkRecorder::RATE;

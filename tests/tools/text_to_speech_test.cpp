@@ -15,6 +15,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_env.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi.h"
 #include "text/utext.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/text_to_speech_page.h"
@@ -437,7 +438,7 @@ TEST_F(TextToSpeechPage, EngineErrorsShowOnTheStatusLineInArabic) {
          "✖ مش لاقي خدمة الصوت على الجهاز، فمش هقدر أشغّل الكلام. اتأكد إن الصوت شغال، أو احفظ "
          "الكلام كملف"},
         {Problem::no_voice, "✖ الصوت اللي اخترته مش موجود أو مش شغال. اختار صوت تاني من القايمة"},
-        {Problem::other, "✖ مقدرتش أكمّل: audio device busy"},
+        {Problem::other, "✖ مقدرتش أكمّل: \u2068audio device busy\u2069"},
     };
     for (const auto& c : cases) {
         fake->run_error = "audio device busy";
@@ -605,7 +606,7 @@ TEST_F(TextToSpeechPage, SubtitlesAreNotOfferedByAnEngineThatCannotTimeItsWords)
     pg.subtitles.set(tk::Value("1"));
     press("💾 احفظ كملف صوت MP3/WAV");
     ASSERT_TRUE(pump_until([&] { return !pg.saving; }));
-    EXPECT_EQ(status(), "✔ اتحفظ: " + (dir / "x.wav").string());
+    EXPECT_EQ(status(), "✔ اتحفظ: " + bidi::ltr((dir / "x.wav").string()));
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"x.wav"}));
     EXPECT_EQ(pg.subtitles_box.call({"instate", "disabled"}).str(), "1");
     tools_daily2::set_save_dialog({});

@@ -85,10 +85,10 @@ TEST_F(WorldClockPage, RowsAtHalfPastElevenOnThursday) {
     };
     const Case cases[] = {
         {CAIRO, "01:30 ص", "Fri 02/01", "نفس توقيتك"},
-        {"اليابان", "08:30 ص", "Fri 02/01", "+7 ساعة"},
-        {"نيويورك (USA شرق)", "06:30 م", "Thu 01/01", "-7 ساعة"},
-        {INDIA, "05:00 ص", "Fri 02/01", "+3.5 ساعة"},
-        {"كاليفورنيا (USA غرب)", "03:30 م", "Thu 01/01", "-10 ساعة"},
+        {"اليابان", "08:30 ص", "Fri 02/01", "\u2068+7\u2069 ساعة"},
+        {"نيويورك (USA شرق)", "06:30 م", "Thu 01/01", "\u2068-7\u2069 ساعة"},
+        {INDIA, "05:00 ص", "Fri 02/01", "\u2068+3.5\u2069 ساعة"},
+        {"كاليفورنيا (USA غرب)", "03:30 م", "Thu 01/01", "\u2068-10\u2069 ساعة"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.place);
@@ -110,7 +110,7 @@ TEST_F(WorldClockPage, SameRowsInEveryMachineZone) {
         EXPECT_EQ(cell(CAIRO, "time"), "01:30 ص");
         EXPECT_EQ(cell(CAIRO, "day"), "Fri 02/01");
         EXPECT_EQ(cell(INDIA, "time"), "05:00 ص");
-        EXPECT_EQ(cell(INDIA, "diff"), "+3.5 ساعة");
+        EXPECT_EQ(cell(INDIA, "diff"), "\u2068+3.5\u2069 ساعة");
         EXPECT_EQ(cell(LONDON, "time"), "11:30 م");
     }
     unsetenv("TZ");
