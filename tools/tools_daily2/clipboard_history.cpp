@@ -49,8 +49,7 @@ constexpr std::string_view NO_MATCH = "مفيش سطر فيه اللي بتدو�
 constexpr std::string_view COPIED = "✔ اتنسخ للحافظة.";
 constexpr std::string_view EDITING = "⏳ بعدّل السجل...";
 constexpr std::string_view NOT_EDITED = "✖ ماقدرتش أعدّل السجل. جرّب تاني.";
-constexpr std::string_view TOO_MANY_PINS =
-    "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
+constexpr std::string_view TOO_MANY_PINS = "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
 constexpr std::string_view MENU_COPY = "انسخ للحافظة";
 constexpr std::string_view MENU_PIN = "ثبّته فوق";
 constexpr std::string_view MENU_UNPIN = "شيل التثبيت";
@@ -292,8 +291,8 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         const long long id = row->id;
         const std::string text = row->text;
         const bool pinned = row->pinned;
-        const auto at = static_cast<std::size_t>(
-            std::find(shown.begin(), shown.end(), iid) - shown.begin());
+        const auto at =
+            static_cast<std::size_t>(std::find(shown.begin(), shown.end(), iid) - shown.begin());
         in_turn(
             EDITING,
             [id, text, pinned, op] {
@@ -459,8 +458,7 @@ void ClipboardHistory::build(const tk::Widget& p) {
     auto find_row = helpers::row(p);
     page_->query = std::make_unique<tk::Var>();
     tk::make(find_row, "ttk::label", {{"-text", SEARCH}}).pack({{"-side", "right"}});
-    page_->search = tk::make(find_row, "ttk::entry",
-                             {{"-textvariable", page_->query->name()}, {"-justify", "right"}});
+    page_->search = helpers::line_field(find_row, *page_->query);
     page_->search.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 6}});
     page_->no_match = tk::make(find_row, "ttk::label", {{"-text", ""}, {"-style", "Desc.TLabel"}});
     page_->no_match.pack({{"-side", "right"}, {"-padx", 6}});
