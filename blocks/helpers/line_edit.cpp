@@ -258,15 +258,13 @@ void trace_variable(const std::shared_ptr<Field>& f) {
         if (!f->detached) f->written();
     });
     tk::call({"trace", "add", "variable", f->var, tk::list_obj({"write", "unset"}), cmd});
-    std::weak_ptr<Field> weak = f;
-    tk::on_destroy(f->w, [weak, cmd] {
-        auto s = weak.lock();
-        if (!s || s->detached) return;
+    // The command holding the field goes before the widget's <Destroy>
+    // bindings run, so the trace is removed by name.
+    tk::on_destroy(f->w, [var = f->var, cmd] {
         try {
-            tk::call(
-                {"trace", "remove", "variable", s->var, tk::list_obj({"write", "unset"}), cmd});
+            tk::call({"trace", "remove", "variable", var, tk::list_obj({"write", "unset"}), cmd});
         } catch (const tk::Error&) {
-            // The variable went already.
+            // The variable went already, and its trace with it.
         }
     });
 }

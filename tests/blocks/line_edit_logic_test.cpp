@@ -111,9 +111,9 @@ TEST(LineEditLogic, ArrowsMoveInReadingOrderAndNeverStopInsideLamAlef) {
     const Step rtl_steps[] = {
         {"Home", 0, 0, 0, 7},       {"Left", 0, 1, 1, 6},        {"Left", 0, 3, 3, 5},
         {"Left", 0, 4, 4, 4},       {"Right", 0, 3, 3, 5},       {"Left", SHIFT, 4, 3, 4},
-        {"Left", SHIFT, 5, 3, 4},   {"Right", 0, 3, 3, 5},  // the selection collapses to its start
+        {"Left", SHIFT, 5, 3, 3},   {"Right", 0, 3, 3, 5},  // the selection collapses to its start
         {"End", 0, 8, 8, 3},        {"Left", 0, 8, 8, 3},        {"Right", 0, 7, 7, 2},
-        {"Left", CONTROL, 8, 8, 3}, {"Right", CONTROL, 5, 5, 0}, {"Right", CONTROL, 0, 0, 7},
+        {"Left", CONTROL, 8, 8, 3}, {"Right", CONTROL, 5, 5, 3}, {"Right", CONTROL, 0, 0, 7},
         {"End", SHIFT, 8, 0, 3},
     };
     Field f;

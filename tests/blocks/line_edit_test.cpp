@@ -36,6 +36,7 @@ class LineEditWidget : public ::testing::Test {
         tk::call({"wm", "geometry", ".", "500x200+0+0"});
         frame = tk::make(tk::Widget::root(), "frame");
         frame.pack({{"-fill", "both"}, {"-expand", 1}});
+        held = std::make_unique<tk::Var>();
     }
     void TearDown() override {
         if (frame.exists()) frame.destroy();
@@ -43,7 +44,7 @@ class LineEditWidget : public ::testing::Test {
     }
 
     const tk::Widget& make(Direction dir = Direction::Auto, tk::Options opts = {}) {
-        w = helpers::line_field(frame, var, std::move(opts), dir);
+        w = helpers::line_field(frame, *held, std::move(opts), dir);
         w.pack({{"-fill", "x"}, {"-padx", 10}, {"-pady", 10}});
         pump(80);
         tk::call({"focus", "-force", w.path()});
@@ -74,7 +75,7 @@ class LineEditWidget : public ::testing::Test {
     }
 
     tk::Widget frame;
-    tk::Var var;
+    std::unique_ptr<tk::Var> held;  // made once Tcl runs
     tk::Widget w;
 };
 
@@ -85,26 +86,29 @@ TEST_F(LineEditWidget, KeysOfAnArabicLayoutReachTheVariableInReadingOrder) {
     KeyRemap seen(39, "Arabic_seen"), lam(40, "Arabic_lam"), alef(41, "Arabic_alef"),
         meem(42, "Arabic_meem");
     for (int c : {39, 40, 41, 42}) code(c);
-    EXPECT_EQ(var.get(), "سلام");
+    EXPECT_EQ(held->get(), "سلام");
     EXPECT_EQ(shown(), kSalamShown);  // joined, right to left
     EXPECT_EQ(insert(), 0);           // after the last letter: its left
     EXPECT_EQ(w.cget("-justify"), "right");
+    key("BackSpace");
+    EXPECT_EQ(held->get(), "سلا");
+    EXPECT_EQ(shown(), "\uFEFC\uFEB3");
     key("BackSpace");  // after the ligature: only the alef goes
-    EXPECT_EQ(var.get(), "سل");
+    EXPECT_EQ(held->get(), "سل");
     EXPECT_EQ(shown(), "\uFEDE\uFEB3");
     key("space");
     key("a");
     key("bracketleft");
     key("dollar", 1);
-    EXPECT_EQ(var.get(), "سل a[$");
+    EXPECT_EQ(held->get(), "سل a[$");
     // Ctrl and the key marked Z takes back the typing.
     code(52, 4);
-    EXPECT_EQ(var.get(), "سل ");
+    EXPECT_EQ(held->get(), "سل ");
 }
 
 TEST_F(LineEditWidget, AProgramWriteIsShownAndEditsFollowIt) {
     make(Direction::Path);
-    var.set("/home/مستخدم/رحلة الصيف.mp4");
+    held->set("/home/مستخدم/رحلة الصيف.mp4");
     pump(20);
     EXPECT_EQ(shown(), "/home/" + bidi::visual_line("مستخدم", true) + "/" +
                            bidi::visual_line("رحلة الصيف", true) + ".mp4");
@@ -115,17 +119,17 @@ TEST_F(LineEditWidget, AProgramWriteIsShownAndEditsFollowIt) {
     key("BackSpace");
     key("BackSpace");
     key("w");
-    EXPECT_EQ(var.get(), "/home/مستخدم/رحلة الصيفw");
+    EXPECT_EQ(held->get(), "/home/مستخدم/رحلة الصيفw");
     // Home and Right read the path from its left.
     key("Home");
     key("Right");
     key("Delete");
-    EXPECT_EQ(var.get(), "/ome/مستخدم/رحلة الصيفw");
+    EXPECT_EQ(held->get(), "/ome/مستخدم/رحلة الصيفw");
 }
 
 TEST_F(LineEditWidget, CopyGivesAndPasteTakesTheLogicalText) {
     make();
-    var.set("سلام عليكم");
+    held->set("سلام عليكم");
     pump(20);
     code(38, 4);  // Ctrl and the key marked A
     event("<<Copy>>");
@@ -134,16 +138,16 @@ TEST_F(LineEditWidget, CopyGivesAndPasteTakesTheLogicalText) {
     tk::call({"clipboard", "append", "--", "يا\nجماعة"});
     key("Home");
     event("<<Paste>>");
-    EXPECT_EQ(var.get(), "يا جماعةسلام عليكم");
+    EXPECT_EQ(held->get(), "يا جماعةسلام عليكم");
     key("Left", 1);  // Shift+Left selects the next letter in reading order
     event("<<Cut>>");
     EXPECT_EQ(clipboard(), "س");
-    EXPECT_EQ(var.get(), "يا جماعةلام عليكم");
+    EXPECT_EQ(held->get(), "يا جماعةلام عليكم");
 }
 
 TEST_F(LineEditWidget, AClickPutsTheCaretAtTheNearerEdgeOfTheGlyph) {
     make();
-    var.set("سلام");
+    held->set("سلام");
     pump(50);
     // Shown "مﻻس": the right half of the lam-alef glyph is before the lam.
     auto box = w.call({"bbox", 1}).list();
@@ -155,30 +159,30 @@ TEST_F(LineEditWidget, AClickPutsTheCaretAtTheNearerEdgeOfTheGlyph) {
     pump(20);
     EXPECT_EQ(insert(), 2);
     key("x");
-    EXPECT_EQ(var.get(), "سxلام");
+    EXPECT_EQ(held->get(), "سxلام");
 }
 
 TEST_F(LineEditWidget, AReadOnlyFieldCopiesButTakesNoEdit) {
     make(Direction::Auto, {{"-state", "readonly"}});
-    var.set("سلام");
+    held->set("سلام");
     pump(20);
     key("BackSpace");
     key("a");
     code(38, 4);
     event("<<Paste>>");
     event("<<Cut>>");
-    EXPECT_EQ(var.get(), "سلام");
+    EXPECT_EQ(held->get(), "سلام");
     event("<<Copy>>");
     EXPECT_EQ(clipboard(), "سلام");
 }
 
 TEST_F(LineEditWidget, TheVariableOrTheWidgetMayGoFirst) {
     make();
-    var.set("abc");
+    held->set("abc");
     pump(20);
     w.destroy();
-    var.set("def");  // no trace left behind
-    EXPECT_EQ(var.get(), "def");
+    held->set("def");  // no trace left behind
+    EXPECT_EQ(held->get(), "def");
 
     auto gone = std::make_unique<tk::Var>(tk::Value("سلام"));
     const std::string name = gone->name();
@@ -195,16 +199,16 @@ TEST_F(LineEditWidget, TheVariableOrTheWidgetMayGoFirst) {
 TEST_F(LineEditWidget, WhereTkShapesItselfTheFieldIsThePlainEntry) {
     tk::force_visual_text(false);
     make();
-    var.set("سلام [$x]");
+    held->set("سلام [$x]");
     pump(20);
-    EXPECT_EQ(w.cget("-textvariable"), var.name());
+    EXPECT_EQ(w.cget("-textvariable"), held->name());
     EXPECT_EQ(shown(), "سلام [$x]");
     EXPECT_EQ(w.cget("-justify"), "right");
 }
 
 TEST_F(LineEditWidget, ScreenshotOfAnArabicFieldReadsBackByOcr) {
     make(Direction::Auto, {{"-font", tk::list_obj({"Segoe UI", "28"}).str()}});
-    var.set("مرحبا بالعالم");
+    held->set("مرحبا بالعالم");
     w.configure({{"-cursor", ""}});
     tk::call({"focus", frame.path()});  // no caret in the picture
     pump(300);
