@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Field {
     std::string var;  // the program's variable
     tk::Var display;  // what the entry shows
     le::Field field;
-    platform::LetterKeys keys;
+    std::optional<platform::LetterKeys> keys;  // found at the first key
     bool own_justify = false;  // the caller chose -justify
     bool rtl_shown = false;
     bool detached = false;  // the program's variable is gone
@@ -94,8 +95,9 @@ struct Field {
             code = std::stoi(a[3]);
         } catch (const std::exception&) {
         }
+        if (!keys) keys = platform::letter_key_codes();
         const tv::Text before = field.text();
-        if (!field.key(le::key_action(a[0], a[1], state, code, keys), editable())) return false;
+        if (!field.key(le::key_action(a[0], a[1], state, code, *keys), editable())) return false;
         changed(before);
         return true;
     }
@@ -271,14 +273,14 @@ void trace_variable(const std::shared_ptr<Field>& f) {
 
 }  // namespace
 
-tk::Widget line_field(const tk::Widget& parent, const tk::Var& var, tk::Options opts, Direction dir,
-                      std::string_view type) {
+tk::Widget line_field(const tk::Widget& parent, const tk::Var& var, tk::Options opts,
+                      Direction dir) {
     const bool own_justify = tk::find(opts, "-justify") != nullptr;
     const tv::Text initial = bidi::to_u32(var.get());
     if (!tk::needs_visual_text()) {
         if (!own_justify) opts.push_back({"-justify", justify_for(le::reads_rtl(initial, dir))});
         opts.push_back({"-textvariable", var.name()});
-        return tk::make(parent, type, std::move(opts));
+        return tk::make(parent, "ttk::entry", std::move(opts));
     }
     auto f = std::make_shared<Field>(dir);
     f->var = var.name();
@@ -289,8 +291,7 @@ tk::Widget line_field(const tk::Widget& parent, const tk::Var& var, tk::Options 
     // The X selection would hand the display form to other programs.
     opts.push_back({"-exportselection", 0});
     opts.push_back({"-textvariable", f->display.name()});
-    f->w = tk::make(parent, type, std::move(opts));
-    f->keys = platform::letter_key_codes();
+    f->w = tk::make(parent, "ttk::entry", std::move(opts));
     bind_events(f);
     trace_variable(f);
     f->render();

@@ -19,7 +19,6 @@
 // UI thread only.
 #pragma once
 
-#include <string_view>
 
 #include "blocks/helpers/line_edit_logic.h"
 #include "tk/tk.h"
@@ -28,11 +27,11 @@ namespace helpers {
 
 using line_edit::Direction;
 
-// Makes the field in `parent` on `var` with the entry's options `opts`
-// (-width, -font, -state, -style, ...; no -textvariable); `type` is
-// "ttk::entry" or another entry-like ttk widget. The caller packs it.
-// The field's workings live as long as the widget; `var` may go first.
+// Makes the field, a ttk::entry, in `parent` on `var` with the entry's
+// options `opts` (-width, -font, -state, -style, ...; no -textvariable).
+// The caller packs it. The field's workings live as long as the widget;
+// `var` may go first.
 tk::Widget line_field(const tk::Widget& parent, const tk::Var& var, tk::Options opts = {},
-                      Direction dir = Direction::Auto, std::string_view type = "ttk::entry");
+                      Direction dir = Direction::Auto);
 
 }  // namespace helpers

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "look/clipboard.h"
 #include "look/theme.h"
 #include "tests/support/key_remap.h"
 #include "tests/support/private_display.h"
@@ -131,7 +132,7 @@ TEST_F(LineEditWidget, CopyGivesAndPasteTakesTheLogicalText) {
     make();
     held->set("سلام عليكم");
     pump(20);
-    code(38, 4);  // Ctrl and the key marked A
+    theme::_select_all(w.path());  // the field menu's "select all"
     event("<<Copy>>");
     EXPECT_EQ(clipboard(), "سلام عليكم");
     tk::call({"clipboard", "clear"});
