@@ -31,9 +31,11 @@ struct Field {
     tk::Var display;  // what the entry shows
     le::Field field;
     std::optional<platform::LetterKeys> keys;  // found at the first key
-    bool own_justify = false;  // the caller chose -justify
+    bool own_justify = false;                  // the caller chose -justify
     bool rtl_shown = false;
     bool detached = false;  // the program's variable is gone
+    bool showing = false;   // the display variable is being written here
+    bool in_display_trace = false;
 
     explicit Field(Direction dir) : field(dir) {}
 
@@ -47,7 +49,19 @@ struct Field {
 
     void render() {
         const le::Shown s = field.shown();
-        display.set(bidi::to_utf8(s.text));
+        showing = true;
+        try {
+            if (in_display_trace) {
+                // Tcl holds this variable's traces, the entry's own among
+                // them, while one runs: the entry is told directly.
+                w.call({"delete", 0, "end"});
+                w.call({"insert", 0, bidi::to_utf8(s.text)});
+            } else {
+                display.set(bidi::to_utf8(s.text));
+            }
+        } catch (const tk::Error&) {
+        }
+        showing = false;
         if (!own_justify && s.rtl != rtl_shown) {
             rtl_shown = s.rtl;
             w.configure({{"-justify", justify_for(s.rtl)}});
@@ -84,6 +98,36 @@ struct Field {
         if (logical == field.text()) return;  // our own write
         field.set_text(logical);
         render();
+    }
+
+    // Code that edited the entry itself (its insert and delete commands)
+    // changed the display copy: the change is carried over to the
+    // logical text, the shown characters it removed and the ones it put
+    // in at the position shown where it put them.
+    void edited_directly() {
+        if (showing) return;
+        const tv::Text now = bidi::to_u32(display.get());
+        const tv::Text& was = field.line().map.shown;
+        if (now == was) return;
+        std::size_t pre = 0;
+        while (pre < was.size() && pre < now.size() && was[pre] == now[pre]) ++pre;
+        std::size_t suf = 0;
+        while (suf < was.size() - pre && suf < now.size() - pre &&
+               was[was.size() - 1 - suf] == now[now.size() - 1 - suf])
+            ++suf;
+        const std::size_t gone_to = was.size() - suf;
+        // The logical characters drawn in the removed columns.
+        std::size_t from = SIZE_MAX, to = 0;
+        const auto& column = field.line().map.column;
+        for (std::size_t i = 0; i < column.size(); ++i)
+            if (column[i] >= pre && column[i] < gone_to) from = std::min(from, i), to = i + 1;
+        if (from == SIZE_MAX) from = to = tv::hit(field.line(), pre);
+        const tv::Text before = field.text();
+        field.select(from, to);
+        field.type(now.substr(pre, now.size() - suf - pre));
+        in_display_trace = true;
+        changed(before);
+        in_display_trace = false;
     }
 
     bool key(const Args& a) {
@@ -260,6 +304,9 @@ void trace_variable(const std::shared_ptr<Field>& f) {
         if (!f->detached) f->written();
     });
     tk::call({"trace", "add", "variable", f->var, tk::list_obj({"write", "unset"}), cmd});
+    // The display variable is the field's own and goes with it.
+    tk::call({"trace", "add", "variable", f->display.name(), "write",
+              tk::command(f->w, [f](const Args&) { f->edited_directly(); })});
     // The command holding the field goes before the widget's <Destroy>
     // bindings run, so the trace is removed by name.
     tk::on_destroy(f->w, [var = f->var, cmd] {

@@ -19,7 +19,6 @@
 // UI thread only.
 #pragma once
 
-
 #include "blocks/helpers/line_edit_logic.h"
 #include "tk/tk.h"
 

@@ -163,6 +163,23 @@ TEST_F(LineEditWidget, AClickPutsTheCaretAtTheNearerEdgeOfTheGlyph) {
     EXPECT_EQ(held->get(), "سxلام");
 }
 
+TEST_F(LineEditWidget, TheEntrysOwnInsertAndDeleteReachTheVariable) {
+    make();
+    w.call({"insert", "end", "مرحبا"});
+    EXPECT_EQ(held->get(), "مرحبا");  // at once, before any event
+    pump(20);
+    EXPECT_EQ(shown(), bidi::visual_line("مرحبا", true));
+    // Column 0 of the shown word is its left edge: the end of its reading.
+    w.call({"insert", 0, "!"});
+    EXPECT_EQ(held->get(), "مرحبا!");
+    // The shown "ﺎﺒﺣﺮﻣ" loses its first column: the last letter.
+    w.call({"delete", 1});
+    EXPECT_EQ(held->get(), "مرحب!");
+    w.call({"delete", 0, "end"});
+    EXPECT_EQ(held->get(), "");
+    EXPECT_EQ(shown(), "");
+}
+
 TEST_F(LineEditWidget, AReadOnlyFieldCopiesButTakesNoEdit) {
     make(Direction::Auto, {{"-state", "readonly"}});
     held->set("سلام");
