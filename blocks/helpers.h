@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/helpers/line_edit.h"
 #include "tk/tk.h"
 
 namespace helpers {
@@ -38,11 +39,13 @@ std::string money(double value);
 void header(const tk::Widget& parent, std::string_view title, std::string_view desc);
 // A frame across the parent's width with `pady` above and below.
 tk::Widget row(const tk::Widget& parent, int pady = 4);
-// Label then entry, both packed against the right edge; returns the entry.
+// Label then field (line_field, text centred unless `entry_opts` says
+// otherwise), both packed against the right edge; returns the field. A
+// field for a number reads left to right (Direction::Ltr).
 tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Var& var,
-                   int width = 14, tk::Options entry_opts = {});
+                   int width = 14, tk::Options entry_opts = {}, Direction dir = Direction::Auto);
 
-// Chooser rows: label at the right, entry filling the middle, "اختار" at
+// Chooser rows: label at the right, a path field (line_field) filling the middle, "اختار" at
 // the left. The returned variable holds the chosen path.
 using FileTypes = std::vector<std::pair<std::string, std::string>>;  // (description, patterns)
 std::shared_ptr<tk::Var> pick_folder_row(const tk::Widget& parent, std::string_view text);

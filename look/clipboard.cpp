@@ -69,7 +69,11 @@ bool _ctrl_key(std::string_view widget, std::string_view keysym, std::string_vie
 
 void _select_all(std::string_view widget) {
     try {
-        if (tk::call({"winfo", "class", widget}) == "Text") {
+        // A field that keeps its own selection (helpers::line_field shows
+        // a display copy) is asked to select everything itself.
+        if (!tk::call({"bind", widget, "<<SelectAll>>"}).empty()) {
+            tk::call({"event", "generate", widget, "<<SelectAll>>"});
+        } else if (tk::call({"winfo", "class", widget}) == "Text") {
             // Everything but the newline Tk always keeps at the end.
             tk::call({widget, "tag", "add", "sel", "1.0", "end-1c"});
         } else {

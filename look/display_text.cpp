@@ -174,9 +174,10 @@ class Filter : public tk::OptionFilter {
             remember(ctx.widget, w);
     }
 
-    // Fields the user types into keep their text exactly as typed, so Tk
-    // draws Arabic there unjoined and left to right; standing at the right
-    // edge is all the help an entry can get without changing its text.
+    // An entry made directly keeps its text exactly as typed, so Tk draws
+    // Arabic there unjoined and left to right; standing at the right edge
+    // is all the help it gets. The pages' fields are helpers::line_field,
+    // which shows a display copy and names its own -justify.
     static void justify_field(std::string_view type, tk::Options& opts) {
         static const std::map<std::string_view, bool, std::less<>> fields = {
             {"entry", true}, {"ttk::entry", true}, {"spinbox", true}, {"ttk::spinbox", true}};

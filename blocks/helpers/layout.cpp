@@ -19,12 +19,12 @@ tk::Widget row(const tk::Widget& parent, int pady) {
 }
 
 tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Var& var, int width,
-                   tk::Options entry_opts) {
+                   tk::Options entry_opts, Direction dir) {
     tk::make(parent, "ttk::label", {{"-text", text}}).pack({{"-side", "right"}});
-    tk::Options opts{{"-textvariable", var.name()}, {"-width", width}};
+    tk::Options opts{{"-width", width}};
     if (!tk::find(entry_opts, "-justify")) opts.push_back({"-justify", "center"});
     opts.insert(opts.end(), entry_opts.begin(), entry_opts.end());
-    auto e = tk::make(parent, "ttk::entry", std::move(opts));
+    auto e = line_field(parent, var, std::move(opts), dir);
     e.pack({{"-side", "right"}, {"-padx", "6 14"}});
     return e;
 }

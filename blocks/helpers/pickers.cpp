@@ -21,7 +21,7 @@ std::shared_ptr<tk::Var> chooser_row(const tk::Widget& parent, std::string_view 
                            if (!path.empty()) var->set(path);
                        })}});
     button.pack({{"-side", "left"}});
-    tk::make(r, "ttk::entry", {{"-textvariable", var->name()}})
+    line_field(r, *var, {}, Direction::Path)
         .pack({{"-side", "left"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 6}});
     tk::make(r, "ttk::label", {{"-text", text}}).pack({{"-side", "right"}});
     return var;

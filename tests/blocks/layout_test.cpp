@@ -26,7 +26,8 @@ TEST_F(Layout, LabeledPairsLineUpFromTheRight) {
     tk::Var a("1"), b("2");
     auto ea = helpers::labeled(r, "الأول", a);
     auto eb = helpers::labeled(r, "التاني", b, 8, {{"-justify", "left"}});
-    EXPECT_EQ(ea.cget("-textvariable"), a.name());
+    a.set("1,250.5");  // a number field shows the program's value as it is
+    EXPECT_EQ(ea.call({"get"}).str(), "1,250.5");
     EXPECT_EQ(ea.cget("-width"), "14");
     EXPECT_EQ(ea.cget("-justify"), "center");
     EXPECT_EQ(eb.cget("-width"), "8");

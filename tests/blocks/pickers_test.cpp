@@ -2,6 +2,7 @@
 
 #include "blocks/helpers.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi.h"
 #include "tk/display.h"
 
 namespace {
@@ -46,7 +47,11 @@ TEST_F(Pickers, FolderRowReadsRightToLeft) {
     ASSERT_TRUE(r.label.valid() && r.entry.valid() && r.button.valid());
     EXPECT_EQ(r.label.cget("-text"), "المجلد");
     EXPECT_EQ(r.button.cget("-text"), "اختار");
-    EXPECT_EQ(r.entry.cget("-textvariable"), var->name());
+    // The path field shows the path's folders left to right, each name
+    // joined and in its own order.
+    var->set("/home/مستخدم/صور");
+    EXPECT_EQ(r.entry.call({"get"}).str(),
+              "/home/" + bidi::visual_line("مستخدم", true) + "/" + bidi::visual_line("صور", true));
     ASSERT_TRUE(testing_support::pump_until([&] {
         return tk::call({"winfo", "ismapped", r.entry.path()}) == "1" &&
                tk::call({"winfo", "width", "."}) == "700";

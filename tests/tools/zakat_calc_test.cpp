@@ -5,6 +5,7 @@
 
 #include "host/standalone.h"
 #include "tests/support/tk_env.h"
+#include "text/bidi.h"
 #include "tools/tools_daily2.h"
 #include "tools/tools_daily2/zakat_calc_page.h"
 
@@ -188,7 +189,9 @@ TEST(ZakatWindow, PastedAmountsAndFieldsThatCannotCount) {
         SCOPED_TRACE(c.what);
         paste(rows[0].entry, c.cash_text);
         paste(rows[1].entry, c.gold_text);
-        EXPECT_EQ(rows[0].entry.call({"get"}).str(), c.cash_text);
+        // The field shows the pasted text laid out left to right, as a
+        // number reads; the page reads the text as pasted (the result).
+        EXPECT_EQ(rows[0].entry.call({"get"}).str(), bidi::visual_line(c.cash_text, false));
         const std::string text = result.cget("-text");
         EXPECT_EQ(text.substr(0, c.result_start.size()), c.result_start) << text;
         for (const char* never : {"inf", "nan"}) EXPECT_EQ(text.find(never), std::string::npos);

@@ -460,8 +460,7 @@ void ClipboardHistory::build(const tk::Widget& p) {
     auto find_row = helpers::row(p);
     page_->query = std::make_unique<tk::Var>();
     tk::make(find_row, "ttk::label", {{"-text", SEARCH}}).pack({{"-side", "right"}});
-    page_->search = tk::make(find_row, "ttk::entry",
-                             {{"-textvariable", page_->query->name()}, {"-justify", "right"}});
+    page_->search = helpers::line_field(find_row, *page_->query);
     page_->search.pack({{"-side", "right"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 6}});
     page_->no_match = tk::make(find_row, "ttk::label", {{"-text", ""}, {"-style", "Desc.TLabel"}});
     page_->no_match.pack({{"-side", "right"}, {"-padx", 6}});

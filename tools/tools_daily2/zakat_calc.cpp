@@ -54,15 +54,15 @@ void ZakatCalc::build(const tk::Widget& p) {
     for (size_t i = 0; i < zakat::AMOUNTS.size(); ++i) {
         const auto& a = zakat::AMOUNTS[i];
         auto r = helpers::row(p);
-        helpers::labeled(r, std::string(a.label) + ":", pg.amounts[i], 14,
-                         {{"-font", amount_font}});
+        helpers::labeled(r, std::string(a.label) + ":", pg.amounts[i], 14, {{"-font", amount_font}},
+                         helpers::Direction::Ltr);
         pg.notes.push_back(note(r));
         if (!a.hint.empty())
             tk::make(r, "ttk::label", {{"-text", a.hint}, {"-style", "Desc.TLabel"}})
                 .pack({{"-side", "left"}});
     }
     auto gram_row = helpers::row(p);
-    helpers::labeled(gram_row, zakat::GRAM_LABEL, pg.gram, 8);
+    helpers::labeled(gram_row, zakat::GRAM_LABEL, pg.gram, 8, {}, helpers::Direction::Ltr);
     pg.notes.push_back(note(gram_row));
 
     pg.result = tk::make(p, "ttk::label",

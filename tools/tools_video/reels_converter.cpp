@@ -16,9 +16,11 @@ void ReelsConverter::build(const tk::Widget& p) {
     auto rows = base_ui(
         p, {.job =
                 [o](const std::string& source, double) {
-                    return reels::args(source,
-                                       static_cast<long long>(helpers::chosen_index(o->mode, reels::MODES.size()).value_or(0)),
-                                       helpers::num(*o->t0), helpers::num(*o->t1));
+                    return reels::args(
+                        source,
+                        static_cast<long long>(
+                            helpers::chosen_index(o->mode, reels::MODES.size()).value_or(0)),
+                        helpers::num(*o->t0), helpers::num(*o->t1));
                 },
             .output_secs =
                 [o](double secs) {
@@ -32,8 +34,8 @@ void ReelsConverter::build(const tk::Widget& p) {
     o->mode = helpers::drop_down(how, reels::MODES, 28, 0, {{"-justify", "right"}});
 
     auto span = helpers::row(rows);
-    helpers::labeled(span, "من ثانية:", *o->t0, 7);
-    helpers::labeled(span, "لحد ثانية (فاضي = للآخر):", *o->t1, 7);
+    helpers::labeled(span, "من ثانية:", *o->t0, 7, {}, helpers::Direction::Ltr);
+    helpers::labeled(span, "لحد ثانية (فاضي = للآخر):", *o->t1, 7, {}, helpers::Direction::Ltr);
 }
 
 }  // namespace tools_video

@@ -99,7 +99,7 @@ tk::Widget VideoBase::base_ui(const tk::Widget& p, Conversion conversion) {
     tk::make(pick, "ttk::button",
              {{"-text", "اختار فيديو"}, {"-command", tk::command(pick, on(&Page::choose))}})
         .pack({{"-side", "left"}});
-    tk::make(pick, "ttk::entry", {{"-textvariable", pg.src->name()}})
+    helpers::line_field(pick, *pg.src, {}, helpers::Direction::Path)
         .pack({{"-side", "left"}, {"-fill", "x"}, {"-expand", 1}, {"-padx", 6}});
     tk::make(pick, "ttk::label", {{"-text", "الفيديو:"}}).pack({{"-side", "right"}});
 

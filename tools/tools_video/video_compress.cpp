@@ -49,7 +49,7 @@ void VideoCompress::build(const tk::Widget& p) {
     o->target.emplace(tk::Value("16"));
 
     auto r = helpers::row(rows);
-    helpers::labeled(r, "الحجم المطلوب (ميجا):", *o->target, 6);
+    helpers::labeled(r, "الحجم المطلوب (ميجا):", *o->target, 6, {}, helpers::Direction::Ltr);
     tk::make(r, "ttk::label", {{"-text", "أقصى جودة:"}}).pack({{"-side", "right"}});
     o->res = helpers::drop_down(r, compress::RES, 7);
 }
