@@ -55,7 +55,8 @@ constexpr const char* INTROSPECTION =
     "<method name='Activate'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
     "<method name='SecondaryActivate'><arg type='i' direction='in'/>"
     "<arg type='i' direction='in'/></method>"
-    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
+    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' "
+    "direction='in'/></method>"
     "<method name='Scroll'><arg type='i' direction='in'/><arg type='s' direction='in'/></method>"
     "<signal name='NewToolTip'/><signal name='NewIcon'/><signal name='NewTitle'/>"
     "<signal name='NewStatus'><arg type='s'/></signal>"
@@ -67,7 +68,8 @@ constexpr const char* INTROSPECTION =
     "<method name='GetLayout'><arg type='i' direction='in'/><arg type='i' direction='in'/>"
     "<arg type='as' direction='in'/><arg type='u' direction='out'/>"
     "<arg type='(ia{sv}av)' direction='out'/></method>"
-    "<method name='GetGroupProperties'><arg type='ai' direction='in'/><arg type='as' direction='in'/>"
+    "<method name='GetGroupProperties'><arg type='ai' direction='in'/><arg type='as' "
+    "direction='in'/>"
     "<arg type='a(ia{sv})' direction='out'/></method>"
     "<method name='GetProperty'><arg type='i' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='v' direction='out'/></method>"
@@ -75,84 +77,14 @@ constexpr const char* INTROSPECTION =
     "<arg type='v' direction='in'/><arg type='u' direction='in'/></method>"
     "<method name='EventGroup'><arg type='a(isvu)' direction='in'/>"
     "<arg type='ai' direction='out'/></method>"
-    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' direction='out'/></method>"
-    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' direction='out'/>"
+    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' "
+    "direction='out'/></method>"
+    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' "
+    "direction='out'/>"
     "<arg type='ai' direction='out'/></method>"
     "<signal name='LayoutUpdated'><arg type='u'/><arg type='i'/></signal>"
     "</interface>"
     "</node>";
-
-// Writing values into a message, one iterator at a time.
-class Writer {
-  public:
-    explicit Writer(DBusMessage* m) { dbus().dbus_message_iter_init_append(m, &it_); }
-    Writer(DBusMessageIter* parent, int type, const char* sig) : parent_(parent) {
-        dbus().dbus_message_iter_open_container(parent, type, sig, &it_);
-    }
-    ~Writer() {
-        if (parent_) dbus().dbus_message_iter_close_container(parent_, &it_);
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    DBusMessageIter* it() { return &it_; }
-    void str(const std::string& s, int type = DBUS_TYPE_STRING) {
-        const char* p = s.c_str();
-        dbus().dbus_message_iter_append_basic(&it_, type, &p);
-    }
-    void i32(std::int32_t v) { dbus().dbus_message_iter_append_basic(&it_, DBUS_TYPE_INT32, &v); }
-    void u32(std::uint32_t v) { dbus().dbus_message_iter_append_basic(&it_, DBUS_TYPE_UINT32, &v); }
-    void boolean(bool b) {
-        dbus_bool_t v = b;
-        dbus().dbus_message_iter_append_basic(&it_, DBUS_TYPE_BOOLEAN, &v);
-    }
-
-  private:
-    DBusMessageIter* parent_ = nullptr;
-    DBusMessageIter it_{};
-};
-
-// A dictionary entry {name: variant} whose value `fill` writes.
-template <class F>
-void dict_entry(Writer& dict, const std::string& name, const char* sig, F fill) {
-    Writer entry(dict.it(), DBUS_TYPE_DICT_ENTRY, nullptr);
-    entry.str(name);
-    Writer v(entry.it(), DBUS_TYPE_VARIANT, sig);
-    fill(v);
-}
-
-// Reading the leading arguments of a message.
-class Reader {
-  public:
-    explicit Reader(DBusMessage* m) { ok_ = dbus().dbus_message_iter_init(m, &it_); }
-    explicit Reader(DBusMessageIter* parent) {
-        dbus().dbus_message_iter_recurse(parent, &it_);
-        ok_ = true;
-    }
-    int type() { return ok_ ? dbus().dbus_message_iter_get_arg_type(&it_) : DBUS_TYPE_INVALID; }
-    DBusMessageIter* it() { return &it_; }
-    void next() { ok_ = ok_ && dbus().dbus_message_iter_next(&it_); }
-    std::string str() {
-        if (type() != DBUS_TYPE_STRING && type() != DBUS_TYPE_OBJECT_PATH) return {};
-        const char* p = nullptr;
-        dbus().dbus_message_iter_get_basic(&it_, &p);
-        return p ? p : "";
-    }
-    std::int32_t i32() {
-        std::int32_t v = 0;
-        if (type() == DBUS_TYPE_INT32) dbus().dbus_message_iter_get_basic(&it_, &v);
-        return v;
-    }
-    bool boolean() {
-        dbus_bool_t v = FALSE;
-        if (type() == DBUS_TYPE_BOOLEAN) dbus().dbus_message_iter_get_basic(&it_, &v);
-        return v;
-    }
-
-  private:
-    DBusMessageIter it_{};
-    bool ok_ = false;
-};
 
 bool same(const char* a, const char* b) { return a && b && std::string_view(a) == b; }
 
@@ -176,8 +108,8 @@ struct TrayIcon::Impl {
 
     Connection bus;
     std::string bus_name;
-    bool watcher = false;          // a watcher was there when we last heard
-    std::uint32_t revision = 1;    // of the menu's layout
+    bool watcher = false;        // a watcher was there when we last heard
+    std::uint32_t revision = 1;  // of the menu's layout
     std::uint32_t has_owner_call = 0;
     std::vector<std::function<void()>> clicked;  // run at the end of pump
 
@@ -257,12 +189,11 @@ void TrayIcon::Impl::start() {
     // watcher hears of it; a panel that starts later shows up as the new
     // owner of the watcher's name.
     call_bus("RequestName", bus_name, DBUS_NAME_FLAG_DO_NOT_QUEUE);
-    call_bus("AddMatch",
-             std::string("type='signal',sender='") + BUS +
-                 "',member='NameOwnerChanged',arg0='" + WATCHER + "'");
+    call_bus("AddMatch", std::string("type='signal',sender='") + BUS +
+                             "',member='NameOwnerChanged',arg0='" + WATCHER + "'");
     {
-        Message msg(d.dbus_message_new_method_call(BUS, "/org/freedesktop/DBus", BUS,
-                                                   "NameHasOwner"));
+        Message msg(
+            d.dbus_message_new_method_call(BUS, "/org/freedesktop/DBus", BUS, "NameHasOwner"));
         if (!msg) throw std::runtime_error("out of memory");
         Writer w(msg.get());
         w.str(WATCHER);
@@ -570,7 +501,8 @@ DBusHandlerResult TrayIcon::Impl::on_message(DBusMessage* msg) {
         if (r.boolean()) offer();
         return DBUS_HANDLER_RESULT_HANDLED;
     }
-    if (type == DBUS_MESSAGE_TYPE_SIGNAL && same(d.dbus_message_get_member(msg), "NameOwnerChanged") &&
+    if (type == DBUS_MESSAGE_TYPE_SIGNAL &&
+        same(d.dbus_message_get_member(msg), "NameOwnerChanged") &&
         same(d.dbus_message_get_interface(msg), BUS)) {
         Reader r(msg);
         if (r.str() != WATCHER) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
