@@ -1,5 +1,6 @@
 #include "blocks/helpers/file_dialog.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "platform/window.h"
 #include "text/utf8_path.h"
 #include "tk/dialogs.h"
+#include "tk/tk.h"
 
 namespace helpers {
 namespace {

@@ -194,7 +194,8 @@ Answer ask_portal(const FileChooserRequest& r, FileChooserStop& stop) {
     // its Response is listened for before the call, so it cannot come first.
     static std::atomic<unsigned> serial{0};
     const std::string token = "qrn" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    std::string sender = d->dbus_bus_get_unique_name(c);
+    const char* unique = d->dbus_bus_get_unique_name(c);
+    std::string sender = unique ? unique : "";
     if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
     for (char& ch : sender)
         if (ch == '.') ch = '_';
@@ -223,8 +224,8 @@ Answer ask_portal(const FileChooserRequest& r, FileChooserStop& stop) {
         Reader out(reply.get());
         if (std::string given = out.str(); !given.empty()) handle = given;
     }
-    while (!stop.stopped()) {
-        if (!d->dbus_connection_read_write(c, STOP_LOOK_MS)) return cancelled();
+    for (;;) {
+        // What came in with the reply first, then what the socket brings.
         while (Message m{d->dbus_connection_pop_message(c)}) {
             if (d->dbus_message_get_type(m.get()) == DBUS_MESSAGE_TYPE_SIGNAL &&
                 same(d->dbus_message_get_interface(m.get()), REQUEST) &&
@@ -232,6 +233,8 @@ Answer ask_portal(const FileChooserRequest& r, FileChooserStop& stop) {
                 same(d->dbus_message_get_path(m.get()), handle))
                 return read_response(m.get());
         }
+        if (stop.stopped()) break;
+        if (!d->dbus_connection_read_write(c, STOP_LOOK_MS)) return cancelled();
     }
     close_request(c, handle);
     return cancelled();

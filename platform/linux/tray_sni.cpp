@@ -55,8 +55,7 @@ constexpr const char* INTROSPECTION =
     "<method name='Activate'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
     "<method name='SecondaryActivate'><arg type='i' direction='in'/>"
     "<arg type='i' direction='in'/></method>"
-    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' "
-    "direction='in'/></method>"
+    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
     "<method name='Scroll'><arg type='i' direction='in'/><arg type='s' direction='in'/></method>"
     "<signal name='NewToolTip'/><signal name='NewIcon'/><signal name='NewTitle'/>"
     "<signal name='NewStatus'><arg type='s'/></signal>"
@@ -68,8 +67,7 @@ constexpr const char* INTROSPECTION =
     "<method name='GetLayout'><arg type='i' direction='in'/><arg type='i' direction='in'/>"
     "<arg type='as' direction='in'/><arg type='u' direction='out'/>"
     "<arg type='(ia{sv}av)' direction='out'/></method>"
-    "<method name='GetGroupProperties'><arg type='ai' direction='in'/><arg type='as' "
-    "direction='in'/>"
+    "<method name='GetGroupProperties'><arg type='ai' direction='in'/><arg type='as' direction='in'/>"
     "<arg type='a(ia{sv})' direction='out'/></method>"
     "<method name='GetProperty'><arg type='i' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='v' direction='out'/></method>"
@@ -77,10 +75,8 @@ constexpr const char* INTROSPECTION =
     "<arg type='v' direction='in'/><arg type='u' direction='in'/></method>"
     "<method name='EventGroup'><arg type='a(isvu)' direction='in'/>"
     "<arg type='ai' direction='out'/></method>"
-    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' "
-    "direction='out'/></method>"
-    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' "
-    "direction='out'/>"
+    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' direction='out'/></method>"
+    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' direction='out'/>"
     "<arg type='ai' direction='out'/></method>"
     "<signal name='LayoutUpdated'><arg type='u'/><arg type='i'/></signal>"
     "</interface>"
@@ -108,8 +104,8 @@ struct TrayIcon::Impl {
 
     Connection bus;
     std::string bus_name;
-    bool watcher = false;        // a watcher was there when we last heard
-    std::uint32_t revision = 1;  // of the menu's layout
+    bool watcher = false;          // a watcher was there when we last heard
+    std::uint32_t revision = 1;    // of the menu's layout
     std::uint32_t has_owner_call = 0;
     std::vector<std::function<void()>> clicked;  // run at the end of pump
 
@@ -189,11 +185,12 @@ void TrayIcon::Impl::start() {
     // watcher hears of it; a panel that starts later shows up as the new
     // owner of the watcher's name.
     call_bus("RequestName", bus_name, DBUS_NAME_FLAG_DO_NOT_QUEUE);
-    call_bus("AddMatch", std::string("type='signal',sender='") + BUS +
-                             "',member='NameOwnerChanged',arg0='" + WATCHER + "'");
+    call_bus("AddMatch",
+             std::string("type='signal',sender='") + BUS +
+                 "',member='NameOwnerChanged',arg0='" + WATCHER + "'");
     {
-        Message msg(
-            d.dbus_message_new_method_call(BUS, "/org/freedesktop/DBus", BUS, "NameHasOwner"));
+        Message msg(d.dbus_message_new_method_call(BUS, "/org/freedesktop/DBus", BUS,
+                                                   "NameHasOwner"));
         if (!msg) throw std::runtime_error("out of memory");
         Writer w(msg.get());
         w.str(WATCHER);
@@ -501,8 +498,7 @@ DBusHandlerResult TrayIcon::Impl::on_message(DBusMessage* msg) {
         if (r.boolean()) offer();
         return DBUS_HANDLER_RESULT_HANDLED;
     }
-    if (type == DBUS_MESSAGE_TYPE_SIGNAL &&
-        same(d.dbus_message_get_member(msg), "NameOwnerChanged") &&
+    if (type == DBUS_MESSAGE_TYPE_SIGNAL && same(d.dbus_message_get_member(msg), "NameOwnerChanged") &&
         same(d.dbus_message_get_interface(msg), BUS)) {
         Reader r(msg);
         if (r.str() != WATCHER) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;

@@ -124,7 +124,7 @@ TEST_F(FileDialog, PortalIsAskedWithTheRequestAndItsPathComesBack) {
         EXPECT_EQ(call.value("directory", false), c.dialog.kind == ChooserKind::folder);
         EXPECT_EQ(call.value("current_name", ""), save ? c.dialog.name : "");
         EXPECT_EQ(call.value("current_folder", ""), c.dialog.folder);
-        if (!c.dialog.folder.empty()) EXPECT_TRUE(call["current_folder_nul"]);
+        if (!c.dialog.folder.empty()) EXPECT_TRUE(call["current_folder_nul"].get<bool>());
         EXPECT_TRUE(call.contains("handle_token"));
         if (c.dialog.types.empty()) {
             EXPECT_FALSE(call.contains("filters"));
@@ -136,8 +136,10 @@ TEST_F(FileDialog, PortalIsAskedWithTheRequestAndItsPathComesBack) {
             nlohmann::json globs = nlohmann::json::array();
             std::istringstream words(patterns);
             for (std::string w; words >> w;)
-                globs.push_back({0, w == "*.*" ? "*" : w[0] == '.' ? "*" + w : w});
-            filters.push_back({name, globs});
+                globs.push_back(nlohmann::json::array({0, w == "*.*"    ? "*"
+                                                          : w[0] == '.' ? "*" + w
+                                                                        : w}));
+            filters.push_back(nlohmann::json::array({name, globs}));
         }
         EXPECT_EQ(call["filters"], filters);
         EXPECT_EQ(call["current_filter"], filters[0]);
@@ -342,6 +344,7 @@ TEST_F(RealZenity, TypedPathIsTheAnswer) {
         {.kind = ChooserKind::save, .title = "qrn-zenity-save", .folder = dir.path().string()});
     typist.join();
     EXPECT_EQ(got, target);
+    EXPECT_TRUE(page.exists());
 }
 
 TEST_F(RealZenity, EscapeCancels) {
