@@ -25,11 +25,11 @@ using FileTypes = std::vector<std::pair<std::string, std::string>>;  // (descrip
 
 struct FileDialog {
     platform::ChooserKind kind = platform::ChooserKind::open;
-    std::string title;      // "": the desktop's own title
-    FileTypes types;        // the first one is shown first
-    std::string name;       // save: the suggested file name
-    std::string folder;     // where the dialog starts ("": its own choice)
-    std::string extension;  // save: added (".wav") to a name chosen without one
+    std::string title{};      // "": the desktop's own title
+    FileTypes types{};        // the first one is shown first
+    std::string name{};       // save: the suggested file name
+    std::string folder{};     // where the dialog starts ("": its own choice)
+    std::string extension{};  // save: added (".wav") to a name chosen without one
 };
 
 // The chosen path; "" when the user cancelled. `near`: a widget of the

@@ -124,7 +124,9 @@ TEST_F(FileDialog, PortalIsAskedWithTheRequestAndItsPathComesBack) {
         EXPECT_EQ(call.value("directory", false), c.dialog.kind == ChooserKind::folder);
         EXPECT_EQ(call.value("current_name", ""), save ? c.dialog.name : "");
         EXPECT_EQ(call.value("current_folder", ""), c.dialog.folder);
-        if (!c.dialog.folder.empty()) EXPECT_TRUE(call["current_folder_nul"].get<bool>());
+        if (!c.dialog.folder.empty()) {
+            EXPECT_TRUE(call["current_folder_nul"].get<bool>());
+        }
         EXPECT_TRUE(call.contains("handle_token"));
         if (c.dialog.types.empty()) {
             EXPECT_FALSE(call.contains("filters"));

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "text/utext.h"
 #include "text/utf8_path.h"
+#include "tk/dialogs.h"
 #include "tools/tools_video.h"
 #include "tools/tools_video/video_base_logic.h"
 #include "tools/tools_video/video_page.h"
