@@ -58,21 +58,34 @@ class FileDialog : public ::testing::Test {
         tk::call({"set", "::tk_called", ""});
         tk::call({"set", "::tk_answer", "/from/tk"});
         tk::call({"wm", "geometry", ".", "400x300"});
+        tk::call({"wm", "title", ".", "qrn-file-dialog-test"});
         ASSERT_TRUE(pump_until([] { return tk::call({"winfo", "ismapped", "."}) == "1"; }));
     }
     static Strings tk_called() { return tk::Cmd{"set", "::tk_called"}.run().list(); }
-    // The portal's name of our window: "x11:" and the hex id of the window
-    // the window manager knows (with none running, Tk's wrapper).
+    // The id of the window the window manager knows: the wrapper Tk puts
+    // around ".", found by its title.
+    static unsigned long long wrapper_id() {
+        auto found =
+            platform::run({"/usr/bin/xdotool", "search", "--name", "^qrn-file-dialog-test$"}, 20);
+        return std::stoull(found.out);
+    }
+    // The portal's name of our window: "x11:" and that id in hex.
     static std::string x11_parent() {
-        std::string frame = tk::call({"wm", "frame", "."});
         std::ostringstream s;
-        s << "x11:" << std::hex << std::stoull(frame, nullptr, 0);
+        s << "x11:" << std::hex << wrapper_id();
         return s.str();
     }
 
     // The desktop's dialogs, not Tk's (tests/with_services.sh asks for Tk's).
     testing_support::EnvVar desktop_{"QRN_FILE_DIALOG", std::nullopt};
     tk::Widget root = tk::Widget::root();
+};
+
+// A PATH without zenity or kdialog: a portal that fails shows in the test
+// as Tk's dialog, not as a real dialog program waiting for a user.
+struct NoDialogProgram {
+    testing_support::ScratchDir empty;
+    testing_support::EnvVar path{"PATH", empty.path().string()};
 };
 
 const helpers::FileTypes TYPES{{"فيديو", "*.mp4 *.mkv"}, {"نص", ".txt"}, {"كل الملفات", "*.*"}};
@@ -107,16 +120,19 @@ TEST_F(FileDialog, PortalIsAskedWithTheRequestAndItsPathComesBack) {
          "/tmp/مجلد فيه مسافة",
          "/tmp/مجلد فيه مسافة"},
     };
+    FakePortal portal("never");
+    ASSERT_TRUE(portal.ready());
+    NoDialogProgram none;
+    size_t asked = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakePortal portal("uri:" + file_uri(c.answer));
-        ASSERT_TRUE(portal.ready());
+        portal.answer("uri:" + file_uri(c.answer));
         EXPECT_EQ(helpers::ask_path(root, c.dialog), c.expected);
         EXPECT_TRUE(tk_called().empty());
 
         auto calls = portal.calls();
-        ASSERT_EQ(calls.size(), 1u);
-        const auto& call = calls[0];
+        ASSERT_EQ(calls.size(), ++asked);
+        const auto& call = calls.back();
         const bool save = c.dialog.kind == ChooserKind::save;
         EXPECT_EQ(call["method"], save ? "SaveFile" : "OpenFile");
         EXPECT_EQ(call["parent"], x11_parent());
@@ -151,6 +167,7 @@ TEST_F(FileDialog, PortalIsAskedWithTheRequestAndItsPathComesBack) {
 TEST_F(FileDialog, CancelledInThePortalIsCancelled) {
     FakePortal portal("cancel");
     ASSERT_TRUE(portal.ready());
+    NoDialogProgram none;
     EXPECT_EQ(helpers::ask_path(root, {.kind = ChooserKind::save, .name = "a.wav"}), "");
     EXPECT_EQ(portal.calls().size(), 1u);
     // No second dialog after the user said no.
@@ -163,6 +180,7 @@ TEST_F(FileDialog, CancelledInThePortalIsCancelled) {
 TEST_F(FileDialog, WindowAnswersWhileThePortalWaitsAndClosingEndsTheDialog) {
     FakePortal portal("never");
     ASSERT_TRUE(portal.ready());
+    NoDialogProgram none;
     auto page = tk::make(root, "ttk::frame");
     page.pack({{"-fill", "both"}, {"-expand", 1}});
     int ticks = 0;
@@ -235,9 +253,7 @@ TEST_F(FileDialog, WithoutAPortalTheDesktopsProgramIsAskedWithTheRequest) {
                                    .types = {{"فيديو", "*.mp4 *.mkv"}, {"الكل", "*.*"}},
                                    .name = "ناتج.mp4",
                                    .folder = "/tmp/مجلد"};
-    const std::string attach = [&] {
-        return std::to_string(std::stoull(tk::call({"wm", "frame", "."}), nullptr, 0));
-    }();
+    const std::string attach = std::to_string(wrapper_id());
     const Case cases[] = {
         {"zenity save",
          "GNOME",

@@ -6,8 +6,9 @@ Owns org.freedesktop.portal.Desktop and answers OpenFile and SaveFile on
 argv[1] (one JSON line: method, parent window, title and the options, the
 folder as text) and a Close of a request as {"method": "Close", "path": ...};
 creates argv[2] once the name is owned, so a test knows it may call.
-argv[3] says how requests end: "uri:<file URI>" (chosen), "cancel" (the
-user cancelled), "never" (no answer at all, as while the user thinks).
+The file named by argv[3] says how each request ends, read at each call:
+"uri:<file URI>" (chosen), "cancel" (the user cancelled), "never" (no
+answer at all, as while the user thinks).
 """
 import json
 import sys
@@ -36,7 +37,7 @@ XML = """
 </node>
 """
 
-log_path, ready_path, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+log_path, ready_path, mode_path = sys.argv[1], sys.argv[2], sys.argv[3]
 node = Gio.DBusNodeInfo.new_for_xml(XML)
 requests = []
 
@@ -59,6 +60,8 @@ def on_request_call(conn, sender, path, iface, method, params, invocation):
 
 
 def on_call(conn, sender, path, iface, method, params, invocation):
+    with open(mode_path, encoding="utf-8") as f:
+        mode = f.read().strip()
     parent, title, options = params.unpack()
     token = options.get("handle_token", "t")
     handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (

@@ -19,12 +19,17 @@ class FakePortal {
   public:
     // `mode`: "uri:<file URI>" answers that file, "cancel" cancels,
     // "never" leaves every request unanswered.
-    explicit FakePortal(const std::string& mode)
-        : portal_(platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_portal.py",
-                                          log().string(), (bus_.dir() / "ready").string(), mode},
-                                         platform::ErrorSink::pipe, platform::Orphan::killed)) {
+    explicit FakePortal(const std::string& mode) {
+        answer(mode);
+        portal_.emplace(platform::Child::start(
+            {"/usr/bin/python3", QRN_TEST_DATA "/fake_portal.py", log().string(),
+             (bus_.dir() / "ready").string(), (bus_.dir() / "mode").string()},
+            platform::ErrorSink::pipe, platform::Orphan::killed));
         wait_for_file(bus_.dir() / "ready");
     }
+    // How the requests from now on end (libdbus keeps to the first session
+    // bus a process used, so one portal serves a whole test).
+    void answer(const std::string& mode) const { write_file(bus_.dir() / "mode", mode); }
     bool ready() const { return std::filesystem::exists(bus_.dir() / "ready"); }
     std::filesystem::path log() const { return bus_.dir() / "log"; }
     // Every call the portal got, in order.
@@ -39,7 +44,7 @@ class FakePortal {
 
   private:
     PrivateBus bus_;
-    platform::Child portal_;  // goes before the bus
+    std::optional<platform::Child> portal_;  // goes before the bus
 };
 
 }  // namespace testing_support
