@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "tests/support/fake_portal.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/private_display.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tk_env.h"
 #include "tk/timer.h"
@@ -47,10 +48,14 @@ std::string file_uri(const std::string& path) {
 }
 
 // Tk's dialogs stand in for themselves: each records that it was called
-// and answers ::tk_answer.
+// and answers ::tk_answer. On an X server of the test's own: the window is
+// found by its title, and the keys typed into a dialog go where the
+// keyboard is.
 class FileDialog : public ::testing::Test {
   protected:
     void SetUp() override {
+        static testing_support::PrivateDisplay display;  // lives until Tk is done
+        ASSERT_TRUE(display.ok());
         testing_support::start_tk();
         for (const char* dialog : {"tk_chooseDirectory", "tk_getOpenFile", "tk_getSaveFile"})
             tk::call({"proc", dialog, "args",
@@ -319,6 +324,7 @@ class RealZenity : public FileDialog {
     void SetUp() override {
         if (!platform::find_program("zenity")) GTEST_SKIP() << "zenity is not installed";
         FileDialog::SetUp();
+        if (HasFatalFailure()) return;
         page = tk::make(root, "ttk::frame");
         page.pack({{"-fill", "both"}, {"-expand", 1}});
         // Should the keys never reach the dialog, closing the page takes it
