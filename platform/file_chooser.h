@@ -9,14 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace platform {
+#include "platform/child_stop.h"
 
-class Child;
+namespace platform {
 
 enum class ChooserKind { open, save, folder };
 
@@ -41,17 +40,7 @@ struct FileChooserAnswer {
 // Ends a dialog from another thread: the dialog program is killed with its
 // process group, a portal request is closed, and a dialog that has not
 // started yet never starts.
-class FileChooserStop {
-  public:
-    void stop();  // any thread
-    bool stopped() const;
-
-  private:
-    friend class ChooserChildScope;
-    mutable std::mutex m_;
-    bool stopped_ = false;
-    Child* child_ = nullptr;  // while a dialog program runs and is not yet reaped
-};
+using FileChooserStop = ChildStop;
 
 // False where asking would only ever give `unavailable` (Windows, or
 // QRN_FILE_DIALOG=tk): the caller may go to the toolkit's dialog at once.

@@ -19,31 +19,6 @@
 
 namespace platform {
 
-// Lends a running dialog program to its FileChooserStop. The child is
-// handed back before it is reaped, so a kill never reaches a process id
-// that may already belong to someone else.
-class ChooserChildScope {
-  public:
-    ChooserChildScope(FileChooserStop& stop, Child& child) : stop_(&stop) {
-        std::lock_guard lock(stop_->m_);
-        stop_->child_ = &child;
-        // A stop that came while the program was starting.
-        if (stop_->stopped_) child.kill_group();
-    }
-    ~ChooserChildScope() { release(); }
-    ChooserChildScope(const ChooserChildScope&) = delete;
-    ChooserChildScope& operator=(const ChooserChildScope&) = delete;
-    void release() {
-        if (!stop_) return;
-        std::lock_guard lock(stop_->m_);
-        stop_->child_ = nullptr;
-        stop_ = nullptr;
-    }
-
-  private:
-    FileChooserStop* stop_;
-};
-
 namespace {
 
 using Answer = FileChooserAnswer;
@@ -321,7 +296,7 @@ Answer run_program(const std::vector<std::string>& argv, FileChooserStop& stop) 
     } catch (const ProcessError&) {
         return unavailable();
     }
-    ChooserChildScope scope(stop, *child);
+    ChildStopScope scope(&stop, *child);
     std::string out, line;
     while (child->read_line(line)) out += out.empty() ? line : "\n" + line;
     // The program has closed its output and is ending.
