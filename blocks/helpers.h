@@ -68,9 +68,14 @@ void copy_text(const tk::Widget& any, std::string_view text);
 
 // A vertically scrolling frame; callers put their widgets into `inner`.
 // The mouse wheel over any widget inside it scrolls it (and only it).
+//
+// Fit::Stretch is for a whole page: the content is never shorter than the
+// visible area (so what it packs to expand takes the spare height), scrolls
+// only when it is taller, and the scroll bar shows only then.
 class ScrollFrame {
   public:
-    explicit ScrollFrame(const tk::Widget& parent);
+    enum class Fit { Content, Stretch };
+    explicit ScrollFrame(const tk::Widget& parent, Fit fit = Fit::Content);
     // The caller packs the frame itself.
     operator const tk::Widget&() const { return frame_; }
     const tk::Widget& frame() const { return frame_; }
@@ -82,6 +87,12 @@ class ScrollFrame {
     tk::Widget frame_, canvas_, inner_;
     std::string win_;
 };
+
+// Ties a vertical scroll bar to a scrollable widget (a text box) in the
+// same parent: the bar stands at the widget's left, the side a right-to-left
+// reader's eye ends on, and shows only while the content is longer than
+// the widget. The caller packs the widget (at side right, filling) first.
+tk::Widget scroll_bar_when_long(const tk::Widget& scrolled);
 
 // The page's one-line status label (empty at first).
 tk::Widget status_line(const tk::Widget& parent);

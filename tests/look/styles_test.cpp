@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "look/theme.h"
 #include "tests/support/tk_env.h"
@@ -127,6 +128,64 @@ TEST_F(Styles, MenusAndComboboxListsTakeTheOptionDatabase) {
     EXPECT_EQ(tk::call({list, "cget", "-foreground"}), std::string(theme::TEXT));
     EXPECT_EQ(tk::call({list, "cget", "-selectbackground"}), std::string(theme::ACCENT));
     EXPECT_EQ(tk::call({list, "cget", "-selectforeground"}), std::string(theme::ON_ACCENT));
+}
+
+// The elements a themed widget shows along its middle row, left to right,
+// each once: "label", "indicator", ...
+std::vector<std::string> elements_left_to_right(const Widget& w) {
+    std::vector<std::string> out;
+    const long long width = tk::Cmd{"winfo", "width", w.path()}.run().integer();
+    const long long mid = tk::Cmd{"winfo", "height", w.path()}.run().integer() / 2;
+    for (long long x = 0; x < width; ++x) {
+        std::string e = w.call({"identify", "element", x, mid}).str();
+        if (auto dot = e.rfind('.'); dot != std::string::npos) e = e.substr(dot + 1);
+        if (e != "label" && e != "indicator") continue;
+        if (out.empty() || out.back() != e) out.push_back(e);
+    }
+    return out;
+}
+
+TEST_F(Styles, ChoiceIndicatorsStandRightOfTheirText) {
+    for (const char* type : {"ttk::checkbutton", "ttk::radiobutton"}) {
+        Widget w = tk::make(Widget::root(), type, {{"-text", "نبهني عند كل أذان"}});
+        w.pack({{"-anchor", "e"}});
+        tk::update();
+        EXPECT_EQ(elements_left_to_right(w), (std::vector<std::string>{"label", "indicator"}))
+            << type;
+        // The gap between text and box is at the box's left.
+        EXPECT_EQ(lookup(type == std::string("ttk::checkbutton") ? "TCheckbutton" : "TRadiobutton",
+                         "-indicatormargin"),
+                  "4 1 1 1");
+        w.destroy();
+    }
+}
+
+TEST_F(Styles, PageTitlesTakeTheirStylesFont) {
+    Widget title = tk::make(Widget::root(), "ttk::label",
+                            {{"-text", "قارئ النصوص"}, {"-style", "Title.TLabel"}});
+    Widget plain = tk::make(Widget::root(), "ttk::label", {{"-text", "قارئ النصوص"}});
+    title.pack();
+    plain.pack();
+    tk::update();
+    // No font of its own: the style's 17 points reach the screen.
+    EXPECT_EQ(title.cget("-font"), "");
+    const auto height = [](const Widget& w) {
+        return tk::Cmd{"winfo", "reqheight", w.path()}.run().integer();
+    };
+    EXPECT_GT(height(title), height(plain) * 3 / 2);
+    // Classic labels keep the font from the option database.
+    EXPECT_EQ(tk::make(Widget::root(), "label").cget("-font"), theme::font(10));
+}
+
+TEST_F(Styles, ListsAndDropDownsStandAtTheRightEdge) {
+    EXPECT_EQ(tk::make(Widget::root(), "listbox").cget("-justify"), "right");
+    // A list that asks for its own justification keeps it.
+    EXPECT_EQ(tk::make(Widget::root(), "listbox", {{"-justify", "center"}}).cget("-justify"),
+              "center");
+    Widget cb = tk::make(Widget::root(), "ttk::combobox", {{"-values", "a b"}});
+    EXPECT_EQ(cb.cget("-justify"), "right");
+    std::string list = tk::call({"ttk::combobox::PopdownWindow", cb.path()}) + ".f.l";
+    EXPECT_EQ(tk::call({list, "cget", "-justify"}), "right");
 }
 
 }  // namespace

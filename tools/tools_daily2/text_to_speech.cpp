@@ -11,6 +11,10 @@
 namespace tools_daily2 {
 namespace {
 
+// The text box's own height request in pixels (about three lines); the
+// rest of its height is what the window has to spare.
+constexpr int BOX_MIN_HEIGHT = 90;
+
 std::mutex g_factory_mutex;
 SpeechFactory g_factory;
 
@@ -245,14 +249,19 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     helpers::header(p, name, description);
 
+    // The box asks for little room of its own and takes what the rows below
+    // it leave: a small window shrinks the box, never the buttons.
+    auto box = tk::make(p, "ttk::frame", {{"-height", BOX_MIN_HEIGHT}});
+    tk::call({"pack", "propagate", box.path(), 0});
     pg.text_box = std::make_shared<helpers::TextView>(
-        p, tk::Options{{"-height", 9},
-                       {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
-                       {"-wrap", "word"},
-                       {"-relief", "solid"},
-                       {"-bd", 1}});
+        box, tk::Options{{"-height", 9},
+                         {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
+                         {"-wrap", "word"},
+                         {"-relief", "solid"},
+                         {"-bd", 1}});
     pg.text = pg.text_box->widget();
-    pg.text.pack({{"-fill", "x"}, {"-pady", 4}});
+    pg.text.pack({{"-side", "right"}, {"-fill", "both"}, {"-expand", 1}});
+    helpers::scroll_bar_when_long(pg.text);
     pg.text_box->set_text(reader::INITIAL_TEXT);
     pg.show_spoken_words();
 
@@ -301,6 +310,11 @@ void TextToSpeech::build(const tk::Widget& p) {
     pg.open_button.pack({{"-side", "left"}, {"-padx", 6}});
 
     pg.status = helpers::status_line(p);
+    // From the bottom up: the status line, the buttons, the voice row; the
+    // box fills what is left above them.
+    box.pack({{"-fill", "both"}, {"-expand", 1}, {"-pady", 4}});
+    for (const auto& w : {pg.status, buttons, voice_row})
+        w.pack({{"-side", "bottom"}, {"-before", box.path()}});
 
     pg.restore_settings();
     pg.load_voices();
