@@ -9,6 +9,7 @@
 #include "look/fonts.h"
 #include "look/theme.h"
 #include "tk/interp.h"
+#include "tk/mirrored_bar.h"
 
 namespace theme {
 namespace {
@@ -277,6 +278,8 @@ void style(const tk::Widget& root) {
     static bool styled = false;
     if (styled && root.path() == ".") return;
     tk::call({"ttk::style", "theme", "use", "clam"});
+    // Right to left: horizontal progress bars fill from the right.
+    tk::mirror_horizontal_progress_bars("clam");
     unify_named_fonts();
     root_style();
     frames_and_labels();

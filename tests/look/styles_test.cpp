@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "look/theme.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/tk_env.h"
 #include "tk/tk.h"
 
@@ -186,6 +187,41 @@ TEST_F(Styles, ListsAndDropDownsStandAtTheRightEdge) {
     EXPECT_EQ(cb.cget("-justify"), "right");
     std::string list = tk::call({"ttk::combobox::PopdownWindow", cb.path()}) + ".f.l";
     EXPECT_EQ(tk::call({list, "cget", "-justify"}), "right");
+}
+
+// A progress bar at 30% shows its bar over the right 30% of its length,
+// as the screen has it; the trough shows at the left.
+TEST_F(Styles, ProgressBarsFillFromTheRight) {
+    Widget bar = tk::make(Widget::root(), "ttk::progressbar",
+                          {{"-orient", "horizontal"}, {"-length", 300}, {"-value", 30}});
+    bar.pack({{"-padx", 20}, {"-pady", 20}});
+    ASSERT_TRUE(testing_support::pump_until([&] {
+        return tk::call({"winfo", "viewable", bar.path()}) == "1";
+    }));
+    testing_support::pump(200);
+    tk::update();
+    const auto shot = testing_support::grab(bar.path());
+    ASSERT_GT(shot.width, 200);
+    const int mid = shot.height / 2;
+    const unsigned long accent = 0xFFD12E, panel = 0x1C1F27;
+    std::string row;
+    for (int x = 0; x < shot.width; x += 10)
+        row += shot.at(x, mid) == accent ? '#' : shot.at(x, mid) == panel ? '.' : '?';
+    // The filled part: from about 70% of the width to the right end.
+    const int w = shot.width;
+    EXPECT_EQ(shot.at(w - 8, mid), accent) << row;
+    EXPECT_EQ(shot.at(w * 3 / 4, mid), accent) << row;
+    EXPECT_EQ(shot.at(w * 2 / 3, mid), panel) << row;
+    EXPECT_EQ(shot.at(8, mid), panel) << row;
+    // Full and empty.
+    bar.configure({{"-value", 100}});
+    testing_support::pump(100);
+    tk::update();
+    EXPECT_EQ(testing_support::grab(bar.path()).at(8, mid), accent);
+    bar.configure({{"-value", 0}});
+    testing_support::pump(100);
+    tk::update();
+    EXPECT_EQ(testing_support::grab(bar.path()).at(w - 8, mid), panel);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ constexpr std::string_view NO_MATCH = "مفيش سطر فيه اللي بتدو�
 constexpr std::string_view COPIED = "✔ اتنسخ للحافظة.";
 constexpr std::string_view EDITING = "⏳ بعدّل السجل...";
 constexpr std::string_view NOT_EDITED = "✖ ماقدرتش أعدّل السجل. جرّب تاني.";
-constexpr std::string_view TOO_MANY_PINS =
-    "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
+constexpr std::string_view TOO_MANY_PINS = "✖ فيه سطور كتير متثبّتة. شيل التثبيت من سطر منهم الأول.";
 constexpr std::string_view MENU_COPY = "انسخ للحافظة";
 constexpr std::string_view MENU_PIN = "ثبّته فوق";
 constexpr std::string_view MENU_UNPIN = "شيل التثبيت";
@@ -292,8 +291,8 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         const long long id = row->id;
         const std::string text = row->text;
         const bool pinned = row->pinned;
-        const auto at = static_cast<std::size_t>(
-            std::find(shown.begin(), shown.end(), iid) - shown.begin());
+        const auto at =
+            static_cast<std::size_t>(std::find(shown.begin(), shown.end(), iid) - shown.begin());
         in_turn(
             EDITING,
             [id, text, pinned, op] {
@@ -345,7 +344,7 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         add(row->pinned ? MENU_UNPIN : MENU_PIN, &Page::toggle_pin);
         menu.item(tk::Site::MenuEntry, "separator", {"add", "separator"}, {});
         add(MENU_DELETE, &Page::remove);
-        tk::call({"tk_popup", menu.path(), root_x, root_y});
+        theme::popup_menu(menu, root_x, root_y);
     }
     tk::Widget menu;
 
