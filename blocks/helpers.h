@@ -88,6 +88,12 @@ class ScrollFrame {
     std::string win_;
 };
 
+// A row of widgets packed side by side: whenever they do not fit its
+// width, `far_end` (the widgets packed last, at the row's far end) move to
+// a line of their own under the others, keeping their order and sides;
+// back when there is room again.
+void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end);
+
 // Ties a vertical scroll bar to a scrollable widget (a text box) in the
 // same parent: the bar stands at the widget's left, the side a right-to-left
 // reader's eye ends on, and shows only while the content is longer than

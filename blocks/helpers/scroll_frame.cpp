@@ -19,6 +19,8 @@ void scroll(const tk::Widget& canvas, long long units) {
     if (units != 0) canvas.call({"yview", "scroll", units, "units"});
 }
 
+constexpr int LAYOUT_SETTLE_MS = 30;
+
 int pixels(const tk::Widget& w, const char* what) {
     return static_cast<int>(tk::Cmd{"winfo", what, w.path()}.run().integer());
 }
@@ -94,6 +96,14 @@ ScrollFrame::ScrollFrame(const tk::Widget& parent, Fit fit) {
         };
         tk::bind("all", "<Configure>", {"%W"}, frame_, inside);
         tk::bind("all", "<Map>", {"%W"}, frame_, inside);
+        // A widget going away shortens the content only once Tk has laid
+        // the rest out again, after this event.
+        tk::bind("all", "<Destroy>", {"%W"}, frame_,
+                 [frame, canvas, inner, win, sb](const std::vector<std::string>& a) {
+                     if (!over(frame, a) || a[0] == frame.path()) return;
+                     tk::after(frame, LAYOUT_SETTLE_MS,
+                               [canvas, inner, win, sb] { stretch(canvas, inner, win, sb); });
+                 });
     }
 
     // The wheel handlers are application-wide and live as long as the

@@ -269,22 +269,29 @@ void TextToSpeech::build(const tk::Widget& p) {
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});
     pg.voice_box = helpers::drop_down(voice_row, std::vector<std::string>{}, 28, std::nullopt,
                                       {{"-textvariable", pg.voice.name()}});
-    tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}).pack({{"-side", "right"}});
+    std::vector<tk::Widget> speed;  // the row's far end: the speed and its slider
+    speed.push_back(tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}));
+    speed.back().pack({{"-side", "right"}});
     // Right to left: slow at the right end, where the row starts.
-    tk::make(voice_row, "ttk::label", {{"-text", reader::SLOW}, {"-style", "Desc.TLabel"}})
-        .pack({{"-side", "right"}});
-    tk::make(voice_row, "ttk::scale",
-             {{"-from", reader::SLIDER_MAX},
-              {"-to", reader::SLIDER_MIN},
-              {"-orient", "horizontal"},
-              {"-length", 140},
-              {"-variable", pg.rate.name()},
-              {"-command", tk::command(voice_row, on(&Page::update_speed_label))}})
-        .pack({{"-side", "right"}, {"-padx", 4}});
-    tk::make(voice_row, "ttk::label", {{"-text", reader::FAST}, {"-style", "Desc.TLabel"}})
-        .pack({{"-side", "right"}});
+    speed.push_back(
+        tk::make(voice_row, "ttk::label", {{"-text", reader::SLOW}, {"-style", "Desc.TLabel"}}));
+    speed.back().pack({{"-side", "right"}});
+    speed.push_back(
+        tk::make(voice_row, "ttk::scale",
+                 {{"-from", reader::SLIDER_MAX},
+                  {"-to", reader::SLIDER_MIN},
+                  {"-orient", "horizontal"},
+                  {"-length", 140},
+                  {"-variable", pg.rate.name()},
+                  {"-command", tk::command(voice_row, on(&Page::update_speed_label))}}));
+    speed.back().pack({{"-side", "right"}, {"-padx", 4}});
+    speed.push_back(
+        tk::make(voice_row, "ttk::label", {{"-text", reader::FAST}, {"-style", "Desc.TLabel"}}));
+    speed.back().pack({{"-side", "right"}});
     pg.speed_label = tk::make(voice_row, "ttk::label", {{"-text", reader::speed_text(0)}});
     pg.speed_label.pack({{"-side", "right"}, {"-padx", 8}});
+    speed.push_back(pg.speed_label);
+    helpers::wrap_when_narrow(voice_row, std::move(speed));
 
     auto buttons = helpers::row(p, 8);
     pg.read_button = tk::make(buttons, "ttk::button",
@@ -308,6 +315,7 @@ void TextToSpeech::build(const tk::Widget& p) {
         buttons, "ttk::button",
         {{"-text", reader::OPEN_BUTTON}, {"-command", tk::command(buttons, on(&Page::open_file))}});
     pg.open_button.pack({{"-side", "left"}, {"-padx", 6}});
+    helpers::wrap_when_narrow(buttons, {pg.save_button, pg.subtitles_box, pg.open_button});
 
     pg.status = helpers::status_line(p);
     // From the bottom up: the status line, the buttons, the voice row; the
