@@ -45,6 +45,10 @@ void stretch(const tk::Widget& canvas, const tk::Widget& inner, const std::strin
     const int wanted = pixels(inner, "reqheight");
     canvas.item(tk::Site::CanvasItem, win, {"itemconfigure", win},
                 {{"-height", std::max(visible, wanted)}});
+    // The region at once, not at the content's next <Configure>: a view
+    // scrolled below the new end comes back within it, and only a content
+    // in view is laid out again by the canvas.
+    canvas.configure({{"-scrollregion", canvas.call({"bbox", "all"}).str()}});
     show_bar(bar, canvas, wanted > visible);
 }
 

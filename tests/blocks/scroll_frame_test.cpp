@@ -195,7 +195,8 @@ TEST_F(ScrollFrameTest, StretchedPageFillsTheViewAndScrollsOnlyWhenTaller) {
     EXPECT_GT(top(sf), 0.0);
 
     for (const auto& r : rows) r.destroy();
-    ASSERT_TRUE(settled(false));
+    ASSERT_TRUE(settled(false)) << winfo(sf.inner(), "height") << " " << winfo(sf.canvas(), "height")
+                                << " " << winfo(sf.inner(), "reqheight") << " " << bar_shown();
     EXPECT_EQ(winfo(sf.inner(), "height"), winfo(sf.canvas(), "height"));
 }
 

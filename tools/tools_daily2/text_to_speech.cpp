@@ -13,7 +13,7 @@ namespace {
 
 // The text box's own height request in pixels (about three lines); the
 // rest of its height is what the window has to spare.
-constexpr int BOX_MIN_HEIGHT = 90;
+constexpr int BOX_MIN_HEIGHT = 70;
 
 std::mutex g_factory_mutex;
 SpeechFactory g_factory;
