@@ -30,6 +30,9 @@ int room(const tk::Widget& w) {
 
 void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end) {
     auto line = tk::make(row, "ttk::frame");
+    // Made after the widgets it will hold, it would stand above them and
+    // hide them.
+    tk::call({"lower", line.path()});
     auto wrapped = std::make_shared<bool>(false);
     auto fit = [row, line, far_end = std::move(far_end), wrapped](const std::vector<std::string>&) {
         if (!row.exists()) return;

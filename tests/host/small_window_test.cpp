@@ -92,6 +92,10 @@ void expect_all_usable(const standalone::ToolWindow& w, const std::string& tool)
         EXPECT_GE(r.w, std::min(winfo("reqwidth", c.path()), rect(canvas_of(w)).w)) << what;
         EXPECT_TRUE(inside(r, rect(canvas_of(w)))) << what;
         EXPECT_TRUE(inside(r, window)) << what;
+        // Nothing stands over it: its middle is its own.
+        const std::string top =
+            tk::call({"winfo", "containing", r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_TRUE(c.contains(top)) << what << " under " << top;
     }
 }
 
