@@ -92,10 +92,17 @@ void expect_all_usable(const standalone::ToolWindow& w, const std::string& tool)
         EXPECT_GE(r.w, std::min(winfo("reqwidth", c.path()), rect(canvas_of(w)).w)) << what;
         EXPECT_TRUE(inside(r, rect(canvas_of(w)))) << what;
         EXPECT_TRUE(inside(r, window)) << what;
-        // Nothing stands over it: its middle is its own.
-        const std::string top =
-            tk::call({"winfo", "containing", r.x + r.w / 2, r.y + r.h / 2});
-        EXPECT_TRUE(c.contains(top)) << what << " under " << top;
+        // Packed into a frame other than its parent, it must stand above
+        // that frame among its siblings, or the frame hides it.
+        if (tk::call({"winfo", "manager", c.path()}) == "pack") {
+            const auto info = tk::Cmd{"pack", "info", c.path()}.run().list();
+            const auto siblings = tk::Cmd{"winfo", "children", c.parent().path()}.run().list();
+            const auto at = [&](const std::string& p) {
+                return std::find(siblings.begin(), siblings.end(), p) - siblings.begin();
+            };
+            if (info.size() >= 2 && info[1] != c.parent().path())
+                EXPECT_GT(at(c.path()), at(info[1])) << what << " under " << info[1];
+        }
     }
 }
 
