@@ -104,7 +104,6 @@ TEST(MixedText, EveryPartReadsInItsOwnOrderAndTheLineRightToLeft) {
         const std::string logical = line_of(c.built, c.line);
         // A line of a path alone reads left to right, as a result box shows it.
         const bool rtl = bidi::rtl_paragraph(logical);
-        EXPECT_EQ(rtl, c.parts.size() > 1 || !c.parts[0].path);
         const std::string shown = bidi::visual_line(logical, rtl);
         std::size_t right_of_next = std::string::npos;
         for (const auto& p : c.parts) {

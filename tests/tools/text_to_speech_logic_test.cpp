@@ -123,11 +123,12 @@ TEST(TextToSpeechLogic, WriteFailuresNameTheChosenFileAndTheCause) {
         {std::errc::permission_denied, "مفيش صلاحية للكتابة في الفولدر ده"},
         {std::errc::read_only_file_system, "مفيش صلاحية للكتابة في الفولدر ده"},
         {std::errc::no_such_file_or_directory, "الفولدر ده مش موجود"},
-        {std::errc::io_error, std::make_error_code(std::errc::io_error).message()},
+        {std::errc::io_error,
+         "\u2068" + std::make_error_code(std::errc::io_error).message() + "\u2069"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tools_daily2::reader::write_failure("/د/صوت.wav", std::make_error_code(c.cause)),
-                  "مقدرتش أحفظ «/د/صوت.wav»: " + c.reason);
+                  "مقدرتش أحفظ «\u2066/د/صوت.wav\u2069»: " + c.reason);
 }
 
 TEST(TextToSpeechLogic, StripRemovesUnicodeWhiteSpaceAtBothEnds) {
