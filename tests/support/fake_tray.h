@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "tests/support/private_bus.h"
 #include "tests/support/scratch.h"
 #include "text/json_text.h"
 
@@ -21,17 +20,22 @@ namespace testing_support {
 
 class FakeTray {
   public:
-    explicit FakeTray(bool with_watcher = true) {
+    explicit FakeTray(bool with_watcher = true)
+        : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
+                                       "--address=unix:path=" + (dir_ / "bus").string()},
+                                      platform::ErrorSink::pipe, platform::Orphan::killed)) {
+        wait_for_file(dir_ / "bus");
+        env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
         if (with_watcher) start_watcher();
     }
     void start_watcher() {
         watcher_.emplace(
             platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_tray.py", "watcher",
-                                    log().string(), (bus_.dir() / "ready").string()},
+                                    log().string(), (dir_ / "ready").string()},
                                    platform::ErrorSink::pipe, platform::Orphan::killed));
-        wait_for_file(bus_.dir() / "ready");
+        wait_for_file(dir_ / "ready");
     }
-    bool ready() const { return std::filesystem::exists(bus_.dir() / "ready"); }
+    bool ready() const { return std::filesystem::exists(dir_ / "ready"); }
     // The bus names the icons registered, in order.
     std::vector<std::string> registered() const {
         std::vector<std::string> out;
@@ -70,8 +74,10 @@ class FakeTray {
     }
 
   private:
-    std::filesystem::path log() const { return bus_.dir() / "log"; }
-    PrivateBus bus_;
+    std::filesystem::path log() const { return dir_ / "log"; }
+    ScratchDir dir_;
+    platform::Child bus_;
+    std::optional<EnvVar> env_;
     std::optional<platform::Child> watcher_;  // goes before the bus
 };
 
