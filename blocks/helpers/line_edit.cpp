@@ -132,13 +132,7 @@ struct Field {
 
     bool key(const Args& a) {
         if (a.size() < 4) return false;
-        unsigned state = 0;
-        int code = 0;
-        try {
-            state = static_cast<unsigned>(std::stoul(a[2]));
-            code = std::stoi(a[3]);
-        } catch (const std::exception&) {
-        }
+        const auto [state, code] = tv::key_numbers(a[2], a[3]);
         if (!keys) keys = platform::letter_key_codes();
         const tv::Text before = field.text();
         if (!field.key(le::key_action(a[0], a[1], state, code, *keys), editable())) return false;

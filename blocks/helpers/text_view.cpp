@@ -264,13 +264,7 @@ struct TextView::State {
 
     bool key(const std::vector<std::string>& a) {
         if (a.size() < 4) return false;
-        unsigned state = 0;
-        int code = 0;
-        try {
-            state = static_cast<unsigned>(std::stoul(a[2]));
-            code = std::stoi(a[3]);
-        } catch (const std::exception&) {
-        }
+        const auto [state, code] = tv::key_numbers(a[2], a[3]);
         const tv::KeyAction k = tv::key_action(a[0], a[1], state, code, keys);
         const bool keep_goal = k.act == tv::Act::Up || k.act == tv::Act::Down ||
                                k.act == tv::Act::PageUp || k.act == tv::Act::PageDown;

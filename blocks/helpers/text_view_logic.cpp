@@ -425,6 +425,16 @@ KeyAction key(Act act, bool extend = false, Text text = {}) {
 
 }  // namespace
 
+KeyNumbers key_numbers(const std::string& state, const std::string& code) {
+    KeyNumbers k;
+    try {
+        k.state = static_cast<unsigned>(std::stoul(state));
+        k.code = std::stoi(code);
+    } catch (const std::exception&) {
+    }
+    return k;
+}
+
 KeyAction key_action(std::string_view keysym, std::string_view chars, unsigned state, int keycode,
                      const platform::LetterKeys& keys) {
     constexpr unsigned SHIFT = 1, CONTROL = 4, ALT = 8;

@@ -193,6 +193,13 @@ struct KeyAction {
     Text text;            // Insert
 };
 
+// A key event's %s and %k as numbers; 0 for what does not read as one.
+struct KeyNumbers {
+    unsigned state = 0;
+    int code = 0;
+};
+KeyNumbers key_numbers(const std::string& state, const std::string& code);
+
 // What a key press does: `keysym`, `chars` (UTF-8), `state` and `keycode`
 // as Tk reports them (%K, %A, %s, %k). Ctrl with the keys marked V, C and
 // X is passed on to the layout-independent clipboard keys, which turn it
