@@ -42,6 +42,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A path as a status line shows it: kept left to right inside the Arabic line.
+std::string ltr(const std::string& path) { return "\u2066" + path + "\u2069"; }
+std::string saved(const std::string& path) { return std::string(SAVED) + ltr(path); }
+
 // ---- the rules without a page ----
 
 TEST(TextToSpeechFile, Mp3IsDecidedByTheNameAlone) {
@@ -305,7 +309,7 @@ class TextToSpeechSave : public ::testing::Test {
 TEST_F(TextToSpeechSave, WavIsSpeechAtTheEnginesRate) {
     // The page's own first text is saved like any other.
     auto chosen = (dir / "صوت 'أول' $(x).wav").string();
-    EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
+    EXPECT_EQ(save_as(chosen), saved(chosen));
     auto w = read_wav(chosen);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->rate, espeak_rate(dir));
@@ -320,14 +324,14 @@ TEST_F(TextToSpeechSave, Mp3LeavesOnlyTheMp3AndShowsIt) {
     set_text("السلام عليكم، ده اختبار لحفظ الكلام في ملف صوت.");
     fs::create_directories(dir / "مجلد فيه مسافة");
     auto wav = (dir / "مجلد فيه مسافة" / "-مرجع.wav").string();
-    ASSERT_EQ(save_as(wav), std::string(SAVED) + wav);
+    ASSERT_EQ(save_as(wav), saved(wav));
     auto reference = read_wav(wav);
     ASSERT_TRUE(reference);
 
     for (const char* name : {"-كلام `x` $(y).mp3", "BIG.MP3"}) {
         SCOPED_TRACE(name);
         auto chosen = (dir / "مجلد فيه مسافة" / name).string();
-        EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
+        EXPECT_EQ(save_as(chosen), saved(chosen));
         auto p = probe(chosen);
         EXPECT_EQ(p.format, "mp3");
         EXPECT_NEAR(p.bit_rate, 160000, 16000);
@@ -351,14 +355,14 @@ TEST_F(TextToSpeechSave, ASlowFileManagerKeepsTheWindowAnswering) {
     set_text("كلام قصير");
     auto chosen = (dir / "قصير.wav").string();
     testing_support::TickWatch watch;
-    EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
+    EXPECT_EQ(save_as(chosen), saved(chosen));
     ASSERT_TRUE(pump_until([&] { return !shown_in_file_manager().empty(); }, 20000));
     // Until well after the file manager has answered.
     auto until = std::chrono::steady_clock::now() +
                  std::chrono::duration<double>(testing_support::SLOW_ANSWER_S + 1);
     pump_until([&] { return std::chrono::steady_clock::now() > until; }, 20000);
     EXPECT_LT(watch.worst_ms(), testing_support::MAX_PAUSE_MS);
-    EXPECT_EQ(status(), std::string(SAVED) + chosen);
+    EXPECT_EQ(status(), saved(chosen));
 }
 
 TEST_F(TextToSpeechSave, OtherEndingsGetWavDataWithoutFfmpeg) {
@@ -366,7 +370,7 @@ TEST_F(TextToSpeechSave, OtherEndingsGetWavDataWithoutFfmpeg) {
     EnvVar named(ffmpeg::FFMPEG_ENV,
                  write_script(dir / "ffmpeg", "touch '" + marker.string() + "'\n").string());
     auto chosen = (dir / "كلام.ogg").string();
-    EXPECT_EQ(save_as(chosen), std::string(SAVED) + chosen);
+    EXPECT_EQ(save_as(chosen), saved(chosen));
     ASSERT_TRUE(read_wav(chosen));
     EXPECT_GT(read_wav(chosen)->peak(), 1000);
     EXPECT_FALSE(fs::exists(marker));
@@ -432,7 +436,7 @@ TEST_F(TextToSpeechSave, AMissingOrClosedFolderIsAFailureInWords) {
     for (const auto& c : cases) {
         if (root && c.reason != "الفولدر ده مش موجود") continue;
         EXPECT_EQ(save_as(c.chosen.string()),
-                  "✖ مقدرتش أحفظ «" + c.chosen.string() + "»: " + c.reason);
+                  "✖ مقدرتش أحفظ «" + ltr(c.chosen.string()) + "»: " + c.reason);
     }
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"مقفول"}));
 }
@@ -447,7 +451,7 @@ TEST_F(TextToSpeechSave, ATargetThatIsNoRegularFileIsRefused) {
         start_save(target.string());
         EXPECT_LT(Clock::now() - started, 2s);
         EXPECT_FALSE(page->saving);
-        EXPECT_EQ(status(), "✖ مينفعش أحفظ في «" + target.string() +
+        EXPECT_EQ(status(), "✖ مينفعش أحفظ في «" + ltr(target.string()) +
                                 "»: ده مش ملف عادي (فولدر أو pipe أو جهاز). اختار اسم ملف تاني.");
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
@@ -461,7 +465,7 @@ TEST_F(TextToSpeechSave, SavingOverAFileReplacesItWholeAndKeepsItsPermissions) {
         write_file(target, "old content");
         fs::permissions(target,
                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-        EXPECT_EQ(save_as(target.string()), std::string(SAVED) + target.string());
+        EXPECT_EQ(save_as(target.string()), saved(target.string()));
         if (std::string(name).ends_with(".wav")) {
             ASSERT_TRUE(read_wav(target));
             EXPECT_GT(read_wav(target)->peak(), 1000);
@@ -490,8 +494,8 @@ TEST_F(TextToSpeechSave, AFullDiskKeepsTheOldFile) {
         SCOPED_TRACE(name);
         std::string old(20000, 'x');
         write_file(disk / name, old);
-        EXPECT_EQ(save_as((disk / name).string()),
-                  "✖ مقدرتش أحفظ «" + (disk / name).string() + "»: مفيش مساحة كفاية على القرص");
+        EXPECT_EQ(save_as((disk / name).string()), "✖ مقدرتش أحفظ «" + ltr((disk / name).string()) +
+                                                       "»: مفيش مساحة كفاية على القرص");
         EXPECT_EQ(read_file(disk / name), old);
     }
     EXPECT_EQ(names_in(disk.path()), (std::vector<std::string>{"target.mp3", "target.wav"}));
@@ -572,8 +576,7 @@ TEST_F(TextToSpeechSave, SpeechPastTheWavLimitIsRefusedAndTheOldFileStays) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.mp3", "old.wav"}));
     // A text within the limit still saves.
     set_text("كلمة");
-    EXPECT_EQ(save_as((dir / "short.wav").string()),
-              std::string(SAVED) + (dir / "short.wav").string());
+    EXPECT_EQ(save_as((dir / "short.wav").string()), saved((dir / "short.wav").string()));
 }
 
 TEST_F(TextToSpeechSave, TwoSavesToOnePathEachLeaveAWholeFile) {
@@ -589,8 +592,8 @@ TEST_F(TextToSpeechSave, TwoSavesToOnePathEachLeaveAWholeFile) {
     start_save(target);
     page2->save();
     ASSERT_TRUE(pump_until([&] { return !page->saving && !page2->saving; }, 60000));
-    EXPECT_EQ(status(), std::string(SAVED) + target);
-    EXPECT_EQ(page2->status.cget("-text"), std::string(SAVED) + target);
+    EXPECT_EQ(status(), saved(target));
+    EXPECT_EQ(page2->status.cget("-text"), saved(target));
     // Whichever came last: a whole WAV whose header tells its true length.
     auto w = read_wav(target);
     ASSERT_TRUE(w);
@@ -612,7 +615,7 @@ TEST_F(TextToSpeechSave, SubtitlesFollowTheWrittenSoundSentenceBySentence) {
         SCOPED_TRACE(name);
         auto chosen = (dir / name).string();
         EXPECT_EQ(save_as(chosen),
-                  std::string(SAVED) + chosen + std::string(SUBTITLES_SAVED) + srt.string());
+                  saved(chosen) + std::string(SUBTITLES_SAVED) + ltr(srt.string()));
         auto cues = read_srt(srt);
         if (std::string(name).ends_with(".mp3")) {
             // The same cues, whichever the sound's format (the engine's
