@@ -502,26 +502,16 @@ TEST_F(TextToSpeechSave, AFullDiskKeepsTheOldFile) {
 }
 
 TEST_F(TextToSpeechSave, ProgressShowsWhileTheWindowAnswersAndStopLeavesNothing) {
-    // A timer that should fire every 20 ms: the gaps show whether the
-    // UI thread ever waited for the save.
-    std::vector<Clock::time_point> beats;
-    std::function<void()> beat = [&] {
-        beats.push_back(Clock::now());
-        tk::after(page->status, 20, beat);
-    };
-    auto longest_gap = [&] {
-        Clock::duration g{};
-        for (size_t i = 1; i < beats.size(); ++i) g = std::max(g, beats[i] - beats[i - 1]);
-        return g;
-    };
+    // A timer that should fire every 20 ms: its gaps show whether the UI
+    // thread ever waited for the save.
+    std::optional<testing_support::TickWatch> watch;
     set_text(long_text(400));
     for (const char* name : {"كلام.wav", "كلام.mp3"}) {
         SCOPED_TRACE(name);
         bool mp3 = std::string(name).ends_with(".mp3");
         auto target = dir / name;
         write_file(target, "the user's old file");
-        beats.clear();
-        beat();
+        watch.emplace();
         start_save(target.string());
         std::set<std::string> seen;
         // Let it run into the step to stop in: MP3 into the conversion.
@@ -533,11 +523,11 @@ TEST_F(TextToSpeechSave, ProgressShowsWhileTheWindowAnswersAndStopLeavesNothing)
             },
             120000))
             << status();
-        EXPECT_LT(longest_gap(), 200ms);
+        EXPECT_LT(watch->worst_ms(), testing_support::MAX_PAUSE_MS);
         page->stop();
         ASSERT_TRUE(pump_until([&] { return !page->saving; }, 5000));
         EXPECT_EQ(status(), "⚠ الحفظ اتلغى ومتغيّرش أي ملف.");
-        EXPECT_LT(longest_gap(), 200ms);
+        EXPECT_LT(watch->worst_ms(), testing_support::MAX_PAUSE_MS);
         // Percentages only, each step counting up from 0.
         for (const auto& s : seen) {
             bool progress =

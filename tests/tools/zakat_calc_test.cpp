@@ -190,8 +190,16 @@ TEST(ZakatWindow, PastedAmountsAndFieldsThatCannotCount) {
         paste(rows[0].entry, c.cash_text);
         paste(rows[1].entry, c.gold_text);
         // The field shows the pasted text laid out left to right, as a
-        // number reads; the page reads the text as pasted (the result).
-        EXPECT_EQ(rows[0].entry.call({"get"}).str(), bidi::visual_line(c.cash_text, false));
+        // number reads (a direction mark stays in it, invisible, where the
+        // caret can pass it); the page reads the text as pasted (the result).
+        auto unmarked = [](std::string s) {
+            for (const std::string mark : {"\u200e", "\u200f"})
+                for (std::size_t at; (at = s.find(mark)) != std::string::npos;)
+                    s.erase(at, mark.size());
+            return s;
+        };
+        EXPECT_EQ(unmarked(rows[0].entry.call({"get"}).str()),
+                  unmarked(bidi::visual_line(c.cash_text, false)));
         const std::string text = result.cget("-text");
         EXPECT_EQ(text.substr(0, c.result_start.size()), c.result_start) << text;
         for (const char* never : {"inf", "nan"}) EXPECT_EQ(text.find(never), std::string::npos);
