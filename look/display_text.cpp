@@ -104,7 +104,7 @@ std::string font_at_create(std::string_view type, const tk::Options& opts) {
 class Filter : public tk::OptionFilter {
   public:
     void options(const tk::Context& ctx, tk::Options& opts) override {
-        if (!tk::needs_visual_text()) return;
+        if (tk::text_form() == tk::TextForm::Logical) return;
         switch (ctx.site) {
             case tk::Site::Create:
             case tk::Site::Configure:

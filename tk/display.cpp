@@ -16,23 +16,44 @@
 namespace tk {
 namespace {
 
-std::optional<bool> g_forced;
-std::optional<bool> g_x11;  // asked once: the windowing system never changes
+std::optional<TextForm> g_forced;
+std::optional<TextForm> g_system;  // asked once: the windowing system never changes
 
 }  // namespace
 
-bool needs_visual_text() {
+TextForm text_form() {
     if (g_forced) return *g_forced;
-    if (!initialised()) return false;
-    if (!g_x11) g_x11 = call({"tk", "windowingsystem"}) == "x11";
-    return *g_x11;
+    if (!initialised()) return TextForm::Logical;
+    if (!g_system) {
+        const std::string system = call({"tk", "windowingsystem"});
+        g_system = system == "x11"     ? TextForm::Visual
+                   : system == "win32" ? TextForm::Marked
+                                       : TextForm::Logical;
+    }
+    return *g_system;
 }
 
-void force_visual_text(std::optional<bool> on) { g_forced = on; }
+void force_text_form(std::optional<TextForm> form) { g_forced = form; }
+
+bool needs_visual_text() { return text_form() == TextForm::Visual; }
+
+void force_visual_text(std::optional<bool> on) {
+    if (!on)
+        force_text_form(std::nullopt);
+    else
+        force_text_form(*on ? TextForm::Visual : TextForm::Logical);
+}
 
 std::string display(std::string_view logical) {
-    if (!needs_visual_text()) return std::string(logical);
-    return bidi::visual(logical);
+    switch (text_form()) {
+        case TextForm::Visual:
+            return bidi::visual(logical);
+        case TextForm::Marked:
+            return bidi::marked(logical);
+        case TextForm::Logical:
+            break;
+    }
+    return std::string(logical);
 }
 
 namespace {
@@ -91,11 +112,13 @@ double text_width(std::string_view text, std::string_view font) {
 double pixels(const Value& distance) { return Cmd{"winfo", "fpixels", ".", distance}.run().real(); }
 
 std::string display_wrapped(std::string_view logical, double width, std::string_view font) {
-    if (!needs_visual_text() || !bidi::has_rtl(logical)) return std::string(logical);
-    if (!(width > 0)) return bidi::visual(logical);
+    const TextForm form = text_form();
+    if (form == TextForm::Logical || !bidi::has_rtl(logical)) return std::string(logical);
+    if (!(width > 0)) return display(logical);
     const std::string f(font);
-    return bidi::visual_wrapped(logical, width,
-                                [&f](std::string_view s) { return text_width(s, f); });
+    auto measure = [&f](std::string_view s) { return text_width(s, f); };
+    return form == TextForm::Visual ? bidi::visual_wrapped(logical, width, measure)
+                                    : bidi::marked_wrapped(logical, width, measure);
 }
 
 std::string widget_font(const Widget& w) {
@@ -212,18 +235,25 @@ void copy_plain(const Widget& box) {
 
 }  // namespace
 
-void follow_paragraph_direction(const Widget& text) {
+void justify_paragraphs(const Widget& text) {
     static const char* kTag = "display.rtl";
-    text.item(Site::TextTag, kTag, {"tag", "configure", kTag}, {{"-justify", "right"}});
+    if (!text.exists()) return;
+    const auto tags = text.call({"tag", "names"}).list();
+    if (std::find(tags.begin(), tags.end(), kTag) == tags.end())
+        text.item(Site::TextTag, kTag, {"tag", "configure", kTag}, {{"-justify", "right"}});
+    text.call({"tag", "remove", kTag, "1.0", "end"});
+    const auto lines = split_lines(text.call({"get", "1.0", "end-1c"}).str());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!bidi::rtl_paragraph(lines[i])) continue;
+        const std::string line = std::to_string(i + 1);
+        text.call({"tag", "add", kTag, line + ".0", line + ".end"});
+    }
+}
+
+void follow_paragraph_direction(const Widget& text) {
     auto mark = [text] {
         if (!text.exists() || text.call({"edit", "modified"}).str() != "1") return;
-        text.call({"tag", "remove", kTag, "1.0", "end"});
-        const auto lines = split_lines(text.call({"get", "1.0", "end-1c"}).str());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (!bidi::rtl_paragraph(lines[i])) continue;
-            const std::string line = std::to_string(i + 1);
-            text.call({"tag", "add", kTag, line + ".0", line + ".end"});
-        }
+        justify_paragraphs(text);
         text.call({"edit", "modified", 0});
     };
     bind(text.path(), "<<Modified>>", {}, text,
@@ -233,7 +263,7 @@ void follow_paragraph_direction(const Widget& text) {
 }
 
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags) {
-    if (!needs_visual_text()) {
+    if (text_form() == TextForm::Logical) {
         box.call({"delete", "1.0", "end"});
         box.call({"insert", "1.0", logical, tags});
         if (attr(box, kBound)) return;
