@@ -22,12 +22,14 @@ struct ClipboardCheck {
 // Whether the clipboard's present owner marks its content as a secret
 // that clipboard managers must not keep: password managers do this for
 // the passwords they copy. Asks the owner only about the mark, never for
-// the content. A caller keeps the text only on Plain. UI thread; it waits
-// for the owner's answers (well under a second each), so the caller
-// should not be the owner.
+// the content. A caller keeps the text only on Plain. It waits for the
+// owner's answers (well under a second each), so it belongs on a worker
+// thread, never the UI thread; checks from several threads take turns.
+// The caller should not be the owner.
 ClipboardCheck clipboard_check();
 
-// The present content's stamp (see ClipboardCheck::stamp); cheap.
+// The present content's stamp (see ClipboardCheck::stamp); cheap, any
+// thread.
 std::uint64_t clipboard_stamp();
 
 }  // namespace platform

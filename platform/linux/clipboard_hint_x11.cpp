@@ -1,8 +1,9 @@
 // On X11 the owner of the CLIPBOARD selection lists its targets; password
 // managers (KeePassXC, KDE's Klipper convention) add the target
 // "x-kde-passwordManagerHint" whose value is "secret". Both are asked with
-// a window of our own on the platform layer's connection, never through
-// Tk's, so Tk's selection state is not touched.
+// a window of our own on a connection kept for these checks alone, never
+// through Tk's, so Tk's selection state is not touched and a check can
+// wait on a worker thread while the window goes on.
 //
 // An owner may answer late, after we stopped waiting. Each check asks
 // through a window made for it alone and destroyed after it, with a server
@@ -14,6 +15,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,8 +178,26 @@ ClipboardMark mark_of(Display* d, Atom clipboard) {
 
 }  // namespace
 
+namespace {
+
+struct Closer {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+// The checks' own connection, opened at the first check; one check or
+// stamp at a time uses it.
+std::mutex g_checking;
+
+Display* checker() {
+    static std::unique_ptr<Display, Closer> d(XOpenDisplay(nullptr));
+    return d.get();
+}
+
+}  // namespace
+
 ClipboardCheck clipboard_check() {
-    Display* d = x11::display();
+    std::lock_guard<std::mutex> lock(g_checking);
+    Display* d = checker();
     if (!d) return {};
     ClipboardCheck c;
     const bool clean = x11::guarded(d, [&](Display* dd) {
@@ -193,7 +214,8 @@ ClipboardCheck clipboard_check() {
 }
 
 std::uint64_t clipboard_stamp() {
-    Display* d = x11::display();
+    std::lock_guard<std::mutex> lock(g_checking);
+    Display* d = checker();
     if (!d) return 0;
     return XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -63,27 +64,35 @@ std::string set_aside_message(const std::filesystem::path& aside) {
            bidi::ltr(utext::utf8_of(aside.filename())) + "» وبدأت سجل جديد باللي قدرت أقراه منه.";
 }
 
-// The clipboard's text, or "" when it holds no text, when its owner marks
-// it as a password manager's secret or does not say in time whether it is
-// one (then the text is not even read), or when the clipboard changed
-// while it was being read.
-std::string clipboard_now(const tk::Widget& w) {
-    // A text this process put there (a restored record) carries no mark,
-    // and asking our own window through the display would wait for an
-    // answer that only this very event loop could give.
-    bool ours =
-        !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"}).empty();
-    platform::ClipboardCheck check;
-    if (!ours) {
-        check = platform::clipboard_check();
-        if (check.mark != platform::ClipboardMark::Plain) return {};
-    }
+// True when this process put the clipboard's text there (a restored
+// record): it carries no mark, and asking our own window through the
+// display would wait for an answer that only this very event loop could
+// give.
+bool owned_here(const tk::Widget& w) {
+    return !tk::call({"selection", "own", "-displayof", w.path(), "-selection", "CLIPBOARD"})
+                .empty();
+}
+
+// The clipboard's text after its owner was asked about the secret mark
+// (`check`; none for our own text), or "" when it holds no text, when its
+// owner marks it as a password manager's secret or does not say in time
+// whether it is one (then the text is not even read), or when the
+// clipboard changed since the owner was asked.
+std::string text_after(const tk::Widget& w, const std::optional<platform::ClipboardCheck>& check) {
+    if (check && check->mark != platform::ClipboardMark::Plain) return {};
     // An image, or nothing at all, offers no text.
     std::string text = tk::selection_text(w).value_or("");
     // Another copy came between the question and the read: the answer was
     // about another content. The next poll asks again.
-    if (!ours && platform::clipboard_stamp() != check.stamp) return {};
+    if (check && platform::clipboard_stamp() != check->stamp) return {};
     return text;
+}
+
+// The same, the owner asked right here: for the background copy, which
+// has no window to keep answering.
+std::string clipboard_now(const tk::Widget& w) {
+    if (owned_here(w)) return text_after(w, std::nullopt);
+    return text_after(w, platform::clipboard_check());
 }
 
 // Offers a new copy to the history. `last_seen` moves on only once the
@@ -369,8 +378,23 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
 
     // The poll stops with the table, so a closed page stops polling.
     tk::Repeat poller;
+    // The owner is asked about the secret mark on a worker (an owner that
+    // does not answer keeps it waiting); the text is read afterwards, here.
     void poll() {
-        std::string text = clipboard_now(table);
+        if (asking) return;
+        if (owned_here(table)) return offer(text_after(table, std::nullopt));
+        asking = true;
+        std::weak_ptr<Page> weak = weak_from_this();
+        helpers::run_bg(
+            table, [] { return platform::clipboard_check(); },
+            [weak](helpers::Outcome<platform::ClipboardCheck> o) {
+                auto pg = weak.lock();
+                if (!pg) return;
+                pg->asking = false;
+                if (o.ok()) pg->offer(text_after(pg->table, o.value()));
+            });
+    }
+    void offer(const std::string& text) {
         // A copy already waiting for its turn is not asked for twice.
         if (is_new_copy(text, last_seen) && text != pending) {
             pending = text;
@@ -378,6 +402,7 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         }
     }
     std::string pending;  // the newest copy handed to record()
+    bool asking = false;  // a question to the clipboard's owner is open
 };
 
 namespace {
