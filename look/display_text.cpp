@@ -104,7 +104,9 @@ std::string font_at_create(std::string_view type, const tk::Options& opts) {
 class Filter : public tk::OptionFilter {
   public:
     void options(const tk::Context& ctx, tk::Options& opts) override {
-        if (tk::text_form() == tk::TextForm::Logical) return;
+        // Fields stand at the right edge on every system.
+        if (ctx.site == tk::Site::Create) justify_field(ctx.detail, opts);
+        if (!tk::needs_visual_text()) return;
         switch (ctx.site) {
             case tk::Site::Create:
             case tk::Site::Configure:
@@ -143,7 +145,6 @@ class Filter : public tk::OptionFilter {
     void widget(const tk::Context& ctx, tk::Options& opts) {
         const std::string_view type =
             ctx.site == tk::Site::Create ? ctx.detail : std::string_view(ctx.widget.type());
-        if (ctx.site == tk::Site::Create) justify_field(type, opts);
         auto kind = kind_of(type);
         if (!kind) return;
         if (*kind == Kind::Choices) return rewrite_list(opts, "-values");

@@ -160,13 +160,8 @@ std::vector<std::string> wrap(std::string_view paragraph, double width,
     return lines;
 }
 
-namespace {
-
-// Every line of `logical_utf8` broken to `width`, each broken line given
-// to `line_form` with its paragraph's direction; joined by "\n".
-template <class LineForm>
-std::string wrapped(std::string_view logical_utf8, double width,
-                    const std::function<double(std::string_view)>& measure, LineForm line_form) {
+std::string visual_wrapped(std::string_view logical_utf8, double width,
+                           const std::function<double(std::string_view)>& measure) {
     std::string out;
     bool first = true;
     for_each_line(logical_utf8, [&](std::string_view para, std::string_view) {
@@ -174,43 +169,10 @@ std::string wrapped(std::string_view logical_utf8, double width,
         for (const auto& line : wrap(para, width, measure)) {
             if (!first) out += '\n';
             first = false;
-            out += line_form(line, rtl);
+            out += visual_line(line, rtl);
         }
     });
     return out;
-}
-
-constexpr std::string_view kRlm = "\u200F";
-
-}  // namespace
-
-std::string visual_wrapped(std::string_view logical_utf8, double width,
-                           const std::function<double(std::string_view)>& measure) {
-    return wrapped(logical_utf8, width, measure, visual_line);
-}
-
-std::string marked_line(std::string_view logical_line, bool rtl) {
-    if (!rtl || logical_line.empty()) return std::string(logical_line);
-    std::string out;
-    out.reserve(logical_line.size() + 2 * kRlm.size());
-    out.append(kRlm).append(logical_line).append(kRlm);
-    return out;
-}
-
-std::string marked(std::string_view logical_utf8) {
-    if (!usable(logical_utf8)) return std::string(logical_utf8);
-    std::string out;
-    out.reserve(logical_utf8.size() + 8);
-    for_each_line(logical_utf8, [&](std::string_view line, std::string_view ending) {
-        out += marked_line(line, rtl_paragraph(line));
-        out += ending;
-    });
-    return out;
-}
-
-std::string marked_wrapped(std::string_view logical_utf8, double width,
-                           const std::function<double(std::string_view)>& measure) {
-    return wrapped(logical_utf8, width, measure, marked_line);
 }
 
 std::string isolate(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }

@@ -1,7 +1,5 @@
 // Arabic shaping and right-to-left reordering for screens that draw text
-// one character at a time, left to right (Tk on X11), and directional
-// marks for screens whose system shaper lays every string out as a
-// left-to-right paragraph (Tk on Windows).
+// one character at a time, left to right (Tk on X11).
 //
 // `visual` turns text in reading (logical) order into the string such a
 // screen must get: Arabic letters replaced by their joined presentation
@@ -67,20 +65,6 @@ std::vector<std::string> wrap(std::string_view paragraph, double width,
 // order with its paragraph's direction; lines joined by "\n". The first
 // words stand on the first line.
 std::string visual_wrapped(std::string_view logical_utf8, double width,
-                           const std::function<double(std::string_view)>& measure);
-
-// For a screen that shapes and reorders each string it draws itself, but
-// always as a left-to-right paragraph (Tk on Windows hands every line to
-// the system's shaper that way): the line, still in reading order, between
-// two right-to-left marks when its paragraph reads right to left, so the
-// punctuation at its ends stands where an Arabic line puts it. Other
-// lines pass unchanged. `marked` takes each line's direction from its
-// first strong character; `marked_wrapped` breaks lines as
-// `visual_wrapped` does and marks each broken line with its paragraph's
-// direction.
-std::string marked_line(std::string_view logical_line, bool rtl);
-std::string marked(std::string_view logical_utf8);
-std::string marked_wrapped(std::string_view logical_utf8, double width,
                            const std::function<double(std::string_view)>& measure);
 
 }  // namespace bidi

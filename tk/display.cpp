@@ -16,44 +16,23 @@
 namespace tk {
 namespace {
 
-std::optional<TextForm> g_forced;
-std::optional<TextForm> g_system;  // asked once: the windowing system never changes
+std::optional<bool> g_forced;
+std::optional<bool> g_x11;  // asked once: the windowing system never changes
 
 }  // namespace
 
-TextForm text_form() {
+bool needs_visual_text() {
     if (g_forced) return *g_forced;
-    if (!initialised()) return TextForm::Logical;
-    if (!g_system) {
-        const std::string system = call({"tk", "windowingsystem"});
-        g_system = system == "x11"     ? TextForm::Visual
-                   : system == "win32" ? TextForm::Marked
-                                       : TextForm::Logical;
-    }
-    return *g_system;
+    if (!initialised()) return false;
+    if (!g_x11) g_x11 = call({"tk", "windowingsystem"}) == "x11";
+    return *g_x11;
 }
 
-void force_text_form(std::optional<TextForm> form) { g_forced = form; }
-
-bool needs_visual_text() { return text_form() == TextForm::Visual; }
-
-void force_visual_text(std::optional<bool> on) {
-    if (!on)
-        force_text_form(std::nullopt);
-    else
-        force_text_form(*on ? TextForm::Visual : TextForm::Logical);
-}
+void force_visual_text(std::optional<bool> on) { g_forced = on; }
 
 std::string display(std::string_view logical) {
-    switch (text_form()) {
-        case TextForm::Visual:
-            return bidi::visual(logical);
-        case TextForm::Marked:
-            return bidi::marked(logical);
-        case TextForm::Logical:
-            break;
-    }
-    return std::string(logical);
+    if (!needs_visual_text()) return std::string(logical);
+    return bidi::visual(logical);
 }
 
 namespace {
@@ -112,13 +91,11 @@ double text_width(std::string_view text, std::string_view font) {
 double pixels(const Value& distance) { return Cmd{"winfo", "fpixels", ".", distance}.run().real(); }
 
 std::string display_wrapped(std::string_view logical, double width, std::string_view font) {
-    const TextForm form = text_form();
-    if (form == TextForm::Logical || !bidi::has_rtl(logical)) return std::string(logical);
-    if (!(width > 0)) return display(logical);
+    if (!needs_visual_text() || !bidi::has_rtl(logical)) return std::string(logical);
+    if (!(width > 0)) return bidi::visual(logical);
     const std::string f(font);
-    auto measure = [&f](std::string_view s) { return text_width(s, f); };
-    return form == TextForm::Visual ? bidi::visual_wrapped(logical, width, measure)
-                                    : bidi::marked_wrapped(logical, width, measure);
+    return bidi::visual_wrapped(logical, width,
+                                [&f](std::string_view s) { return text_width(s, f); });
 }
 
 std::string widget_font(const Widget& w) {
@@ -263,7 +240,7 @@ void follow_paragraph_direction(const Widget& text) {
 }
 
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags) {
-    if (text_form() == TextForm::Logical) {
+    if (!needs_visual_text()) {
         box.call({"delete", "1.0", "end"});
         box.call({"insert", "1.0", logical, tags});
         if (attr(box, kBound)) return;

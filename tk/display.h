@@ -3,13 +3,9 @@
 //
 // Tk on X11 draws text one character at a time, left to right, with no
 // Arabic joining and no bidirectional reordering; there every Arabic text
-// must reach Tk already shaped and in display order. Tk on Windows hands
-// each line to the system's shaper, which joins and reorders it but always
-// as a left-to-right paragraph; there a right-to-left line goes between
-// two right-to-left marks, so its end punctuation stands at the left, and
-// a wrapped text is broken into lines by us, each line marked. Tk on macOS
-// lays text out fully itself, so there texts pass unchanged. The form is
-// decided at run time from `tk windowingsystem`.
+// must reach Tk already shaped and in display order. Tk on Windows and
+// macOS hands text to the system's shaper, so there texts pass unchanged.
+// The decision is made at run time from `tk windowingsystem`.
 //
 // Display strings are for the eye only: the program keeps its own logical
 // values and never reads a display text back (a combobox's choice is its
@@ -30,26 +26,16 @@ namespace tk {
 
 class Widget;
 
-// What Tk must be given to draw a text right.
-enum class TextForm {
-    Logical,  // the text as it reads (macOS)
-    Visual,   // shaped and in display order (X11)
-    Marked,   // as it reads, right-to-left lines between marks (Windows)
-};
-// The form for this windowing system. UI thread, after tk::init.
-TextForm text_form();
+// True when texts must be shaped and reordered before Tk draws them
+// (the X11 windowing system). UI thread, after tk::init.
+bool needs_visual_text();
 // Forces the answer (tests of the other windowing systems); nullopt goes
 // back to asking Tk.
-void force_text_form(std::optional<TextForm> form);
-
-// True when texts must be shaped and reordered before Tk draws them
-// (the X11 windowing system).
-bool needs_visual_text();
-// force_text_form with Visual (true) or Logical (false).
 void force_visual_text(std::optional<bool> on);
 
-// The text as the screen should get it, in `text_form()`; unchanged
-// whenever it has no right-to-left character.
+// The text as the screen should get it: shaped and reordered line by line
+// under X11, unchanged elsewhere and whenever it has no right-to-left
+// character.
 std::string display(std::string_view logical);
 
 // Width in pixels of `text` drawn in `font` (any Tk font description).
@@ -65,9 +51,9 @@ std::string display_wrapped(std::string_view logical, double width, std::string_
 
 // Replaces the whole content of the text widget `box` (a read-out the
 // user does not type into) with `logical`, every character given `tags`.
-// Under X11 and Windows the box shows it in display form: each line with
-// a right-to-left character broken in reading order to the box's width
-// and put in `text_form()`, broken again when the box's width changes. Copying a
+// Under X11 the box shows it in display form: each line with a
+// right-to-left character broken in reading order to the box's width and
+// reordered, broken again when the box's width changes. Copying a
 // selection there (<<Copy>>) puts the logical text of the lines the
 // selection touches on the clipboard, never the display form; a selection
 // inside left-to-right lines copies exactly what is selected, and the

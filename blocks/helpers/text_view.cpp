@@ -383,17 +383,14 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
         opts.push_back({"-undo", 1});
         s.w = tk::make(parent, "text", std::move(opts));
         auto state = s_;
-        // Tk on Windows keeps the text as typed and the system shapes
-        // it; a right-to-left paragraph still has to stand at the right.
-        const bool justify = tk::text_form() == tk::TextForm::Marked;
-        tk::bind(s.w.path(), "<<Modified>>", {}, s.w,
-                 [state, justify](const std::vector<std::string>&) {
-                     if (state->w.call({"edit", "modified"}).str() != "1") return;
-                     ++state->revision;
-                     if (justify) tk::justify_paragraphs(state->w);
-                     state->w.call({"edit", "modified", 0});
-                 });
-        if (justify) tk::justify_paragraphs(s.w);
+        // The system shapes and orders the text as typed (Tk on Windows);
+        // a right-to-left paragraph still has to stand at the right.
+        tk::bind(s.w.path(), "<<Modified>>", {}, s.w, [state](const std::vector<std::string>&) {
+            if (state->w.call({"edit", "modified"}).str() != "1") return;
+            ++state->revision;
+            tk::justify_paragraphs(state->w);
+            state->w.call({"edit", "modified", 0});
+        });
         return;
     }
     // Tk must never wrap or edit the display copy itself, and the X
@@ -504,7 +501,7 @@ void TextView::set_text(std::string_view logical) {
         s.w.call({"edit", "reset"});
         ++s.revision;
         s.w.call({"edit", "modified", 0});  // counted here, not again by the event
-        if (tk::text_form() == tk::TextForm::Marked) tk::justify_paragraphs(s.w);
+        tk::justify_paragraphs(s.w);
         return;
     }
     ++s.revision;

@@ -223,46 +223,30 @@ TEST_F(DisplayText, ResultBoxShowsDisplayFormAndCopiesTheLogicalText) {
     EXPECT_THROW(tk::call({"selection", "get"}), tk::Error);
 }
 
-TEST_F(DisplayText, OnWindowsRightToLeftLinesStandBetweenMarks) {
-    // Windows shapes what Tk draws but always as a left-to-right line.
-    tk::force_text_form(tk::TextForm::Marked);
-    const std::string rlm = "\u200F";
-    auto l = tk::make(root, "ttk::label", {{"-text", "دوس «اقرأ»."}});
-    EXPECT_EQ(l.cget("-text"), rlm + "دوس «اقرأ»." + rlm);
-    l.configure({{"-text", "Voice: عربي"}});
-    EXPECT_EQ(l.cget("-text"), "Voice: عربي");
-    auto cb = tk::make(root, "ttk::combobox", {{"-values", tk::list_obj({"عربي", "MP3"}).str()}});
-    EXPECT_EQ(cb.call({"cget", "-values"}).list(),
-              (std::vector<std::string>{rlm + "عربي" + rlm, "MP3"}));
-    // A wrapping label is broken by us, in reading order, each line marked:
-    // Tk would break the text without marking its lines.
-    const std::string text = "كلمة أولى كلمة ثانية كلمة ثالثة";
-    const double one_word = tk::text_width("كلمة أولى", "TkDefaultFont") + 2;
-    auto w = tk::make(root, "ttk::label", {{"-text", text}, {"-wraplength", one_word}});
-    EXPECT_EQ(w.cget("-wraplength"), "0");
-    EXPECT_EQ(lines_of(w.cget("-text")),
-              (std::vector<std::string>{rlm + "كلمة أولى" + rlm, rlm + "كلمة ثانية" + rlm,
-                                        rlm + "كلمة ثالثة" + rlm}));
-    // The reader's box keeps the text exactly as typed; its Arabic
-    // paragraphs stand at the right, following each change.
+TEST_F(DisplayText, ElsewhereTheBoxKeepsItsTextAndItsArabicStandsAtTheRight) {
+    // Windows shapes and orders what Tk draws, but lays every line out
+    // from the left.
+    tk::force_visual_text(false);
     helpers::TextView box(root, {});
+    auto rtl_lines = [&] { return box.widget().call({"tag", "ranges", "display.rtl"}).list(); };
     box.set_text("Voice\nعربي!");
-    pump(50);
     EXPECT_EQ(box.text(), "Voice\nعربي!");
-    EXPECT_EQ(box.widget().call({"tag", "ranges", "display.rtl"}).list(),
-              (std::vector<std::string>{"2.0", "2.5"}));
-    box.set_text("عربي\nVoice");
-    pump(50);
-    EXPECT_EQ(box.widget().call({"tag", "ranges", "display.rtl"}).list(),
-              (std::vector<std::string>{"1.0", "1.4"}));
+    EXPECT_EQ(rtl_lines(), (std::vector<std::string>{"2.0", "2.5"}));
+    // Typed text is followed too.
+    box.widget().call({"insert", "1.0", "سطر\n"});
+    ASSERT_TRUE(pump_until([&] { return rtl_lines().size() == 4; }));
+    EXPECT_EQ(rtl_lines(), (std::vector<std::string>{"1.0", "1.3", "3.0", "3.5"}));
+    EXPECT_EQ(box.text(), "سطر\nVoice\nعربي!");
+    // Fields stand at the right edge as well.
+    EXPECT_EQ(tk::make(root, "ttk::entry").cget("-justify"), "right");
 }
 
 TEST_F(DisplayText, ACopiedPathIsThePathWithoutTheMarksThatKeepItInOrder) {
     const std::string path = "/home/سارة/رحلة الصيف.mp4";
     const std::string shown = "خلصنا ✔\nالحجم: " + bidi::isolate("1.5 KB") + "\n" + bidi::ltr(path);
-    for (auto form : {tk::TextForm::Visual, tk::TextForm::Marked, tk::TextForm::Logical}) {
-        SCOPED_TRACE(static_cast<int>(form));
-        tk::force_text_form(form);
+    for (bool visual : {true, false}) {
+        SCOPED_TRACE(visual ? "X11" : "elsewhere");
+        tk::force_visual_text(visual);
         auto box = helpers::result_box(root);
         helpers::set_text(box, shown);
         pump(50);

@@ -107,31 +107,6 @@ TEST(Bidi, WrappedLinesKeepTheParagraphDirection) {
               U"\uFEE1\uFEFC\uFEB3\n" + kArabi + U" " + kArabi);
 }
 
-TEST(Bidi, MarkedLinesReadRightToLeftOnAShaperThatAssumesLeftToRight) {
-    const std::string rlm = "\u200F";
-    struct MarkedCase {
-        const char* what;
-        std::string logical, marked;
-    };
-    const MarkedCase cases[] = {
-        {"an Arabic line ending in punctuation", "اكتب ودوس «اقرأ».",
-         rlm + "اكتب ودوس «اقرأ»." + rlm},
-        {"digits and punctuation first still read as Arabic", "3. عربي", rlm + "3. عربي" + rlm},
-        {"each line on its own", "عربي\nVoice عربي\r\nعربي!",
-         rlm + "عربي" + rlm + "\nVoice عربي\r\n" + rlm + "عربي!" + rlm},
-        {"an empty Arabic text's empty lines stay empty", "عربي\n\nعربي",
-         rlm + "عربي" + rlm + "\n\n" + rlm + "عربي" + rlm},
-        {"no right-to-left letter, nothing added", "Voice: MP3 (1.5 KB).", "Voice: MP3 (1.5 KB)."},
-    };
-    for (const auto& c : cases) EXPECT_EQ(bidi::marked(c.logical), c.marked) << c.what;
-    // Broken lines keep their paragraph's direction, as in display order:
-    // a wrapped line starting with a Latin word is marked too.
-    EXPECT_EQ(bidi::marked_wrapped("عربي عربي MP3 عربي", 9, count_cps),
-              rlm + "عربي عربي" + rlm + "\n" + rlm + "MP3 عربي" + rlm);
-    EXPECT_EQ(bidi::marked_wrapped("Voice عربي\nعربي", 100, count_cps),
-              "Voice عربي\n" + rlm + "عربي" + rlm);
-}
-
 TEST(Bidi, ParagraphDirection) {
     EXPECT_TRUE(bidi::rtl_paragraph("123 عربي Voice"));
     EXPECT_FALSE(bidi::rtl_paragraph("Voice عربي"));
