@@ -52,17 +52,33 @@ std::string with_extension(std::string path, const FileDialog& d) {
     return path + d.extension;
 }
 
+// A dialog of ours is open: a second ask meanwhile (another click, a key)
+// does not stack a dialog on it.
 bool g_open = false;
+
+// Whether `w` is still there; false too once the program's windows are
+// gone (Tk's commands go with them).
+bool still_there(const tk::Widget& w) {
+    try {
+        return w.exists();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
-std::string ask_path(const tk::Widget& near, const FileDialog& d) {
+std::string ask_path(const tk::Widget& near_widget, const FileDialog& dialog) {
     if (g_open) return {};
-    if (!platform::desktop_file_chooser()) return tk_dialog(d);
     g_open = true;
     struct Closed {
         ~Closed() { g_open = false; }
     } closed;
+    // Copies: the event loop below may destroy the caller's widget, and the
+    // callback that asked with it.
+    const tk::Widget near = near_widget;
+    const FileDialog d = dialog;
+    if (!platform::desktop_file_chooser()) return tk_dialog(d);
 
     platform::FileChooserRequest req;
     req.kind = d.kind;
@@ -73,17 +89,24 @@ std::string ask_path(const tk::Widget& near, const FileDialog& d) {
     req.folder = d.folder;
     auto stop = std::make_shared<platform::FileChooserStop>();
     auto answer = std::make_shared<std::optional<Answer>>();
+    // However the wait ends without an answer (the window gone, the program
+    // ending, an error), the desktop's dialog is taken down.
+    struct TakeDown {
+        std::shared_ptr<platform::FileChooserStop> stop;
+        std::shared_ptr<std::optional<Answer>> answer;
+        ~TakeDown() {
+            if (!answer->has_value()) stop->stop();
+        }
+    } take_down{stop, answer};
     run_bg(
         near, [req, stop] { return platform::choose_files(req, *stop); },
         [answer](Outcome<Answer> o) {
             *answer = o.ok() ? std::move(o.value()) : Answer{Answer::Kind::cancelled, {}};
         });
-    tk::wait_until([&] { return answer->has_value() || !near.exists(); });
-    if (!answer->has_value()) {
-        // The window went (or the program is ending): the dialog goes too.
-        stop->stop();
-        return {};
-    }
+    tk::wait_until([&] { return answer->has_value() || !still_there(near); });
+    // A window that went meanwhile takes its answer with it: the page that
+    // asked is no longer there to use it.
+    if (!answer->has_value() || !still_there(near)) return {};
     const Answer& a = **answer;
     switch (a.kind) {
         case Answer::Kind::chosen:
@@ -93,7 +116,6 @@ std::string ask_path(const tk::Widget& near, const FileDialog& d) {
         case Answer::Kind::unavailable:
             break;
     }
-    if (!near.exists()) return {};
     return tk_dialog(d);
 }
 

@@ -8,8 +8,12 @@
 // The call is synchronous, like Tk's dialogs: it returns the path once the
 // user has answered, and until then runs the event loop inside it, so the
 // window is redrawn and answers (timers run, a reading goes on). A second
-// ask while a dialog is open returns "" at once, as does one whose window
-// closes meanwhile (its dialog is taken down).
+// ask while a dialog is open returns "" at once, whichever dialog it is.
+// One whose window closes meanwhile returns "" too, even when the answer
+// came with the close (its dialog is taken down): a caller acts only on a
+// path, and its page is still there when it gets one. The caller's state
+// may have changed under the dialog; what it checked before asking, it
+// checks again after.
 #pragma once
 
 #include <string>

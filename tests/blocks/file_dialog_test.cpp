@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "blocks/helpers.h"
 #include "platform/process.h"
 #include "tests/support/fake_portal.h"
 #include "tests/support/private_bus.h"
@@ -216,6 +217,40 @@ TEST_F(FileDialog, WindowAnswersWhileThePortalWaitsAndClosingEndsTheDialog) {
     EXPECT_EQ(calls[1]["method"], "Close");
     EXPECT_NE(calls[1]["path"].get<std::string>().find(calls[0]["handle_token"].get<std::string>()),
               std::string::npos);
+}
+
+// A chooser row's button under the portal's dialog, as the user meets it:
+// a second press meanwhile opens no second dialog, and the page closing
+// (the row going, and the button's own command with it) takes the dialog
+// down and fills in nothing.
+TEST_F(FileDialog, AChooserRowThatGoesWhileItsDialogIsOpenTakesItDown) {
+    FakePortal portal("never");
+    ASSERT_TRUE(portal.ready());
+    NoDialogProgram none;
+    auto form = tk::make(root, "ttk::frame");
+    form.pack();
+    auto chosen = helpers::pick_file_row(form, "الملف:", TYPES, false, "");
+    std::string button;
+    for (const auto& row : form.children())
+        for (const auto& w : row.children())
+            if (tk::call({"winfo", "class", w.path()}) == "TButton") button = w.path();
+    ASSERT_FALSE(button.empty());
+    tk::after(root, 1500, [&] {
+        // A second dialog, were one opened, would answer at once.
+        portal.answer("uri:" + file_uri(ARABIC_PATH));
+        tk::call({button, "invoke"});
+        form.destroy();
+    });
+    tk::call({button, "invoke"});
+    EXPECT_FALSE(form.exists());
+    EXPECT_EQ(chosen->get(), "");
+    EXPECT_TRUE(tk_called().empty());
+    ASSERT_TRUE(pump_until([&] { return portal.calls().size() >= 2; }, 10000));
+    testing_support::pump(300);
+    auto calls = portal.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0]["method"], "OpenFile");
+    EXPECT_EQ(calls[1]["method"], "Close");
 }
 
 // ---- Without a portal: the desktop's dialog program ----------------------

@@ -76,7 +76,9 @@ void TextToSpeech::Page::save() {
     std::string content = reading_choice().part.text;
     if (content.empty()) return;
     std::string chosen = dialog() ? dialog()() : system_save_dialog(status);
-    if (chosen.empty()) return;
+    // The window went on while the dialog was open: the voices may be
+    // loading again by now.
+    if (chosen.empty() || !voices_ready || saving) return;
     if (auto why = speech_file::unusable_target(utext::path_from_utf8(chosen))) {
         show(std::string(reader::FAILED) + *why);
         return;
