@@ -99,5 +99,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # first to take the protocol lists the HTTPS client sets.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libespeak-ng1 (>= 1.51), libcurl4 (>= 7.85.0), libpulse0, libdbus-1-3, ffmpeg, espeak-ng-data, fonts-noto-core, fonts-noto-ui-core, fonts-dejavu-core, fonts-symbola, xdg-utils")
+# The desktop's own open and save dialogs where no XDG portal shows them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QRN_SITE}/)
 include(CPack)

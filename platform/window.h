@@ -12,4 +12,9 @@ namespace platform {
 // gone or a system without the setting leaves the title bar as it was.
 void dark_title_bar(std::uint64_t window_id, std::uint32_t caption, bool redraw);
 
+// The system's handle of the top-level window that holds the native window
+// `window_id` (an X11 client window, a Win32 frame), for handing to another
+// program as a dialog's parent; 0 when there is none. UI thread.
+std::uint64_t top_level_handle(std::uint64_t window_id);
+
 }  // namespace platform

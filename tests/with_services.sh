@@ -29,6 +29,9 @@ command -v setpriv >/dev/null && tied=(setpriv --pdeathsig TERM --)
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/home/.config"
 export XDG_DATA_HOME="$scratch/home/.local/share"
 unset APPDATA
+# Tk's own open and save dialogs, which tests stand in for; the tests of
+# the desktop's dialogs turn this off for themselves.
+export QRN_FILE_DIALOG=tk
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 

@@ -9,8 +9,8 @@
 
 #include "text/utf8_path.h"
 #include "tk/clipboard.h"
-#include "tk/utf.h"
 #include "tk/timer.h"
+#include "tk/utf.h"
 #include "tk/widget.h"
 
 namespace tk {
@@ -230,6 +230,11 @@ bool on_ui_thread() { return g_interp && std::this_thread::get_id() == g_ui_thre
 void mainloop() {
     require_ui_thread();
     while (Tk_GetNumMainWindows() > 0) Tcl_DoOneEvent(0);
+}
+
+void wait_until(const std::function<bool()>& done) {
+    require_ui_thread();
+    while (!done() && Tk_GetNumMainWindows() > 0) Tcl_DoOneEvent(0);
 }
 
 void update() {

@@ -6,6 +6,7 @@
 // `init`) may use anything in this header.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,11 @@ bool on_ui_thread();
 void mainloop();
 // Handles pending events without waiting (tests and benchmarks).
 void update();
+// Runs the event loop, inside whatever called it, until `done` is true or
+// every main window is gone: the windows are redrawn and answer meanwhile,
+// as they do under Tk's own dialogs. `done` is looked at after each event,
+// so something must come (a timer of the caller's) to make it true.
+void wait_until(const std::function<bool()>& done);
 
 // Where errors raised inside C++ callbacks end up: they never cross into Tcl.
 // The last one is kept for tests; nothing is printed.

@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <memory>
 #include <unordered_map>
 
 namespace tk {
@@ -62,17 +63,20 @@ Info& watch(const std::string& path) {
 }
 
 // Returns true to stop the event (a binding script that ends in a break).
+// Shared, so that a callback whose command is deleted while it runs (its
+// widget destroyed under an event loop it runs, as a dialog's) keeps what
+// it holds until it returns.
 struct CallbackData {
-    StoppingCallback fn;
+    std::shared_ptr<const StoppingCallback> fn;
 };
 
 int run_callback(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
-    auto* cb = static_cast<CallbackData*>(data);
+    const std::shared_ptr<const StoppingCallback> fn = static_cast<CallbackData*>(data)->fn;
     std::vector<std::string> args;
     args.reserve(static_cast<size_t>(objc > 0 ? objc - 1 : 0));
     for (int i = 1; i < objc; ++i) args.push_back(Obj(objv[i]).str());
     try {
-        if (cb->fn(args)) return TCL_BREAK;
+        if ((*fn)(args)) return TCL_BREAK;
     } catch (const std::exception& e) {
         report_callback_error(e.what());
     } catch (...) {
@@ -203,7 +207,8 @@ namespace {
 std::string stopping_command(const Widget& owner, StoppingCallback fn) {
     Info& info = watch(owner.path());
     std::string name = "::qrn::cb" + std::to_string(++g_next_command);
-    Tcl_CreateObjCommand(interp(), name.c_str(), run_callback, new CallbackData{std::move(fn)},
+    Tcl_CreateObjCommand(interp(), name.c_str(), run_callback,
+                         new CallbackData{std::make_shared<const StoppingCallback>(std::move(fn))},
                          delete_callback);
     info.commands.push_back(name);
     return name;

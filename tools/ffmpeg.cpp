@@ -145,45 +145,6 @@ void run_ffmpeg(const std::vector<std::string>& args, double total,
     run(args, total, progress, &stop);
 }
 
-// ---- stopping ----
-
-void FfmpegStop::stop() {
-    std::lock_guard lock(m_);
-    stopped_ = true;
-    if (child_) child_->kill_group();
-}
-
-bool FfmpegStop::stopped() const {
-    std::lock_guard lock(m_);
-    return stopped_;
-}
-
-// Lends the running child to its FfmpegStop. The child is handed back
-// before it is reaped, so a kill never reaches a process id that may
-// already belong to someone else.
-class FfmpegStopScope {
-  public:
-    FfmpegStopScope(FfmpegStop* stop, platform::Child& child) : stop_(stop) {
-        if (!stop_) return;
-        std::lock_guard lock(stop_->m_);
-        stop_->child_ = &child;
-        // A stop that came while FFmpeg was starting.
-        if (stop_->stopped_) child.kill_group();
-    }
-    ~FfmpegStopScope() { release(); }
-    FfmpegStopScope(const FfmpegStopScope&) = delete;
-    FfmpegStopScope& operator=(const FfmpegStopScope&) = delete;
-    void release() {
-        if (!stop_) return;
-        std::lock_guard lock(stop_->m_);
-        stop_->child_ = nullptr;
-        stop_ = nullptr;
-    }
-
-  private:
-    FfmpegStop* stop_;
-};
-
 namespace {
 
 void run(const std::vector<std::string>& args, double total,
@@ -198,7 +159,7 @@ void run(const std::vector<std::string>& args, double total,
     // ends with it rather than run on as an orphan.
     auto child =
         platform::Child::start(argv, platform::ErrorSink::temp_file, platform::Orphan::killed);
-    FfmpegStopScope scope(stop, child);
+    platform::ChildStopScope scope(stop, child);
     std::string line;
     while (child.read_line(line)) {
         if (auto pct = progress_percent(line, total); pct && progress) progress(*pct);

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/child_stop.h"
 #include "platform/problem.h"
 
 namespace platform {
@@ -52,17 +52,7 @@ void run_ffmpeg(const std::vector<std::string>& args, double total,
 // Stops a conversion from another thread: `stop` kills the running FFmpeg
 // with its whole process group, and a conversion that has not started yet
 // never starts.
-class FfmpegStop {
-  public:
-    void stop();  // any thread
-    bool stopped() const;
-
-  private:
-    friend class FfmpegStopScope;
-    mutable std::mutex m_;
-    bool stopped_ = false;
-    platform::Child* child_ = nullptr;  // while FFmpeg runs and is not yet reaped
-};
+using FfmpegStop = platform::ChildStop;
 
 // A conversion that was stopped through its FfmpegStop.
 class FfmpegStopped : public FfmpegError {

@@ -5,6 +5,7 @@
 
 #include <dbus/dbus.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@ namespace platform::dbus_lib {
     F(dbus_connection_send) \
     F(dbus_connection_flush) \
     F(dbus_connection_read_write) \
+    F(dbus_connection_pop_message) \
     F(dbus_connection_dispatch) \
     F(dbus_connection_get_dispatch_status) \
     F(dbus_connection_get_unix_fd) \
@@ -84,5 +86,82 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 // A dropped bus never ends the process. std::runtime_error when there is
 // no bus.
 Connection session_bus();
+
+// Writing values into a message, one iterator at a time.
+class Writer {
+  public:
+    explicit Writer(DBusMessage* m) { dbus().dbus_message_iter_init_append(m, &it_); }
+    Writer(DBusMessageIter* parent, int type, const char* sig) : parent_(parent) {
+        dbus().dbus_message_iter_open_container(parent, type, sig, &it_);
+    }
+    ~Writer() {
+        if (parent_) dbus().dbus_message_iter_close_container(parent_, &it_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    DBusMessageIter* it() { return &it_; }
+    void str(const std::string& s, int type = DBUS_TYPE_STRING) {
+        const char* p = s.c_str();
+        dbus().dbus_message_iter_append_basic(&it_, type, &p);
+    }
+    void i32(std::int32_t v) { dbus().dbus_message_iter_append_basic(&it_, DBUS_TYPE_INT32, &v); }
+    void u32(std::uint32_t v) { dbus().dbus_message_iter_append_basic(&it_, DBUS_TYPE_UINT32, &v); }
+    void boolean(bool b) {
+        dbus_bool_t v = b;
+        dbus().dbus_message_iter_append_basic(&it_, DBUS_TYPE_BOOLEAN, &v);
+    }
+
+  private:
+    DBusMessageIter* parent_ = nullptr;
+    DBusMessageIter it_{};
+};
+
+// A dictionary entry {name: variant} whose value `fill` writes.
+template <class F>
+void dict_entry(Writer& dict, const std::string& name, const char* sig, F fill) {
+    Writer entry(dict.it(), DBUS_TYPE_DICT_ENTRY, nullptr);
+    entry.str(name);
+    Writer v(entry.it(), DBUS_TYPE_VARIANT, sig);
+    fill(v);
+}
+
+// Reading the leading arguments of a message.
+class Reader {
+  public:
+    explicit Reader(DBusMessage* m) { ok_ = dbus().dbus_message_iter_init(m, &it_); }
+    explicit Reader(DBusMessageIter* parent) {
+        dbus().dbus_message_iter_recurse(parent, &it_);
+        ok_ = true;
+    }
+    int type() { return ok_ ? dbus().dbus_message_iter_get_arg_type(&it_) : DBUS_TYPE_INVALID; }
+    DBusMessageIter* it() { return &it_; }
+    void next() { ok_ = ok_ && dbus().dbus_message_iter_next(&it_); }
+    std::string str() {
+        if (type() != DBUS_TYPE_STRING && type() != DBUS_TYPE_OBJECT_PATH) return {};
+        const char* p = nullptr;
+        dbus().dbus_message_iter_get_basic(&it_, &p);
+        return p ? p : "";
+    }
+    std::int32_t i32() {
+        std::int32_t v = 0;
+        if (type() == DBUS_TYPE_INT32) dbus().dbus_message_iter_get_basic(&it_, &v);
+        return v;
+    }
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        if (type() == DBUS_TYPE_UINT32) dbus().dbus_message_iter_get_basic(&it_, &v);
+        return v;
+    }
+    bool boolean() {
+        dbus_bool_t v = FALSE;
+        if (type() == DBUS_TYPE_BOOLEAN) dbus().dbus_message_iter_get_basic(&it_, &v);
+        return v;
+    }
+
+  private:
+    DBusMessageIter it_{};
+    bool ok_ = false;
+};
 
 }  // namespace platform::dbus_lib

@@ -11,34 +11,21 @@
 
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/uri.h"
 #include "platform/windows/win_util.h"
 
 namespace platform {
 
 namespace {
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "file:///C:/a%20b/c.txt" back to "C:\a b\c.txt".
 std::filesystem::path path_of_uri(const std::string& uri) {
     std::string_view rest(uri);
     if (rest.substr(0, 7) == "file://") rest.remove_prefix(7);
     if (rest.size() > 2 && rest[0] == '/' && rest[2] == ':') rest.remove_prefix(1);
-    std::string bytes;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 &&
-            hex(rest[i + 2]) >= 0) {
-            bytes += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
-            i += 2;
-        } else {
-            bytes += rest[i] == '/' ? '\\' : rest[i];
-        }
-    }
+    std::string bytes = percent_decode(rest);
+    for (char& c : bytes)
+        if (c == '/') c = '\\';
     return win::path(bytes);
 }
 

@@ -38,4 +38,10 @@ void dark_title_bar(std::uint64_t window_id, std::uint32_t caption, bool redraw)
     if (redraw) SetWindowPos(frame, nullptr, 0, 0, 0, 0, REDRAW_FLAGS);
 }
 
+std::uint64_t top_level_handle(std::uint64_t window_id) {
+    HWND own = reinterpret_cast<HWND>(static_cast<UINT_PTR>(window_id));
+    if (!own) return 0;
+    return reinterpret_cast<UINT_PTR>(GetAncestor(own, GA_ROOT));
+}
+
 }  // namespace platform

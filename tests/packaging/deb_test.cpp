@@ -110,6 +110,9 @@ TEST_F(Deb, DependsOnWhatTheProgramsLinkAndRun) {
     for (const char* dep : {"libtk8.6", "libtcl8.6", "libespeak-ng1", "libcurl4", "libpulse0",
                             "libc6", "ffmpeg", "espeak-ng-data", "fonts-noto-core", "xdg-utils"})
         EXPECT_NE(f.out.find(dep), std::string::npos) << dep << " in " << f.out;
+    // The desktop's dialog programs, for a desktop without a portal.
+    auto r = run({"dpkg-deb", "-f", package.string(), "Recommends"});
+    EXPECT_EQ(r.out, "zenity | kdialog\n");
 }
 
 TEST_F(Deb, LintianFindsNoError) {

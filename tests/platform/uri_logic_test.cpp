@@ -23,4 +23,29 @@ TEST(UriLogic, PathsKeepSlashesAndFormsTurnBlanksIntoPlus) {
     }
 }
 
+// Decoding undoes encoding, takes lower-case hex digits, and leaves a "%"
+// that starts no escape alone.
+TEST(UriLogic, DecodingRestoresBytesAndKeepsStrayPercents) {
+    for (const std::string text : {"", "/home/م ر/a+b", "a b&c=d/é~_.-", "100%"})
+        EXPECT_EQ(platform::percent_decode(platform::percent_encode_path(text)), text) << text;
+    EXPECT_EQ(platform::percent_decode("%d9%85%20x"), "م x");
+    EXPECT_EQ(platform::percent_decode("50% off %4"), "50% off %4");
+    EXPECT_EQ(platform::percent_decode("%zz%"), "%zz%");
+}
+
+TEST(UriLogic, FileUrisGiveTheirLocalPath) {
+    struct Case {
+        std::string uri, path;
+    };
+    const Case cases[] = {
+        {"file:///home/%D9%85%20%D8%B1/a.txt", "/home/م ر/a.txt"},
+        {"file://localhost/tmp/a%20b", "/tmp/a b"},
+        {"FILE:///x", "/x"},
+        {"https://example.com/a", ""},
+        {"file:", ""},
+        {"file://host", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::path_of_file_uri(c.uri), c.path) << c.uri;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/scratch.h"
 #include "text/json_text.h"
 
@@ -20,22 +21,17 @@ namespace testing_support {
 
 class FakeTray {
   public:
-    explicit FakeTray(bool with_watcher = true)
-        : bus_(platform::Child::start({"dbus-daemon", "--session", "--nofork",
-                                       "--address=unix:path=" + (dir_ / "bus").string()},
-                                      platform::ErrorSink::pipe, platform::Orphan::killed)) {
-        wait_for_file(dir_ / "bus");
-        env_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "bus").string());
+    explicit FakeTray(bool with_watcher = true) {
         if (with_watcher) start_watcher();
     }
     void start_watcher() {
         watcher_.emplace(
             platform::Child::start({"/usr/bin/python3", QRN_TEST_DATA "/fake_tray.py", "watcher",
-                                    log().string(), (dir_ / "ready").string()},
+                                    log().string(), (bus_.dir() / "ready").string()},
                                    platform::ErrorSink::pipe, platform::Orphan::killed));
-        wait_for_file(dir_ / "ready");
+        wait_for_file(bus_.dir() / "ready");
     }
-    bool ready() const { return std::filesystem::exists(dir_ / "ready"); }
+    bool ready() const { return std::filesystem::exists(bus_.dir() / "ready"); }
     // The bus names the icons registered, in order.
     std::vector<std::string> registered() const {
         std::vector<std::string> out;
@@ -74,10 +70,8 @@ class FakeTray {
     }
 
   private:
-    std::filesystem::path log() const { return dir_ / "log"; }
-    ScratchDir dir_;
-    platform::Child bus_;
-    std::optional<EnvVar> env_;
+    std::filesystem::path log() const { return bus_.dir() / "log"; }
+    PrivateBus bus_;
     std::optional<platform::Child> watcher_;  // goes before the bus
 };
 

@@ -117,6 +117,22 @@ TEST_F(TkLayer, CommandsRunAndGoWithTheirWidget) {
     EXPECT_EQ(tk::call({"info", "commands", cmd}), "");
 }
 
+// A callback that runs an event loop (a dialog's) may see its own widget
+// destroyed meanwhile, and with it its command: what it holds stays until
+// it returns.
+TEST_F(TkLayer, ACallbackWhoseWidgetGoesWhileItRunsKeepsWhatItHolds) {
+    auto f = tk::make(tk::Widget::root(), "frame");
+    const std::string long_text(200, 'x');  // on the heap, where a freed callback shows
+    std::string seen;
+    std::string cmd = tk::command(f, [f, held = long_text, &seen] {
+        f.destroy();
+        seen = held;
+    });
+    tk::call({cmd});
+    EXPECT_EQ(seen, long_text);
+    EXPECT_EQ(tk::call({"info", "commands", cmd}), "");
+}
+
 TEST_F(TkLayer, CallbackExceptionsStayInCpp) {
     auto f = tk::make(tk::Widget::root(), "frame");
     std::string cmd = tk::command(f, [] { throw std::runtime_error("boom"); });

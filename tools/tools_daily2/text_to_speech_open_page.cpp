@@ -1,5 +1,6 @@
 // Opening a text file into the reader's box: the open dialog, the file
 // read on a worker, and Ctrl+O on any keyboard layout.
+#include "blocks/helpers/file_dialog.h"
 #include "blocks/helpers/user_error.h"
 #include "text/utf8_path.h"
 #include "tools/tools_daily2/text_to_speech_logic.h"
@@ -11,11 +12,9 @@ namespace tools_daily2 {
 namespace {
 
 // The system's open-file dialog: text files first, then any file.
-std::string system_open_dialog() {
-    tk::Obj types = tk::list_obj(
-        {tk::list_obj({"نص", tk::list_obj({".txt", ".text", ".md", ".srt", ".csv"}).str()}).str(),
-         tk::list_obj({"كل الملفات", "*"}).str()});
-    return tk::call({"tk_getOpenFile", "-filetypes", types});
+std::string system_open_dialog(const tk::Widget& near) {
+    return helpers::ask_path(
+        near, {.types = {{"نص", "*.txt *.text *.md *.srt *.csv"}, {"كل الملفات", "*"}}});
 }
 
 OpenDialog& dialog() {
@@ -28,7 +27,7 @@ OpenDialog& dialog() {
 void set_open_dialog(OpenDialog d) { dialog() = std::move(d); }
 
 void TextToSpeech::Page::open_file() {
-    std::string chosen = dialog() ? dialog()() : system_open_dialog();
+    std::string chosen = dialog() ? dialog()() : system_open_dialog(status);
     if (chosen.empty()) return;
     show(reader::OPENING);
     std::weak_ptr<Page> weak = weak_from_this();

@@ -2,6 +2,7 @@
 // answers, shows how far the save is, and Stop cancels it.
 #include "tools/tools_daily2/text_to_speech_save.h"
 
+#include "blocks/helpers/file_dialog.h"
 #include "blocks/helpers/shell.h"
 #include "blocks/helpers/user_error.h"
 #include "text/utf8_path.h"
@@ -18,11 +19,11 @@ constexpr std::string_view SUBTITLES_LABEL = "ملف ترجمة (SRT) مع ال�
 constexpr std::string_view NO_SUBTITLES_LABEL = "ملف ترجمة (SRT): مش متاح مع محرك الأصوات ده";
 
 // The system's save-file dialog: WAV first, MP3 second, no starting folder.
-std::string system_save_dialog() {
-    tk::Obj types =
-        tk::list_obj({tk::list_obj({"WAV", "*.wav"}).str(), tk::list_obj({"MP3", "*.mp3"}).str()});
-    return tk::call({"tk_getSaveFile", "-defaultextension", ".wav", "-initialfile", "صوت.wav",
-                     "-filetypes", types});
+std::string system_save_dialog(const tk::Widget& near) {
+    return helpers::ask_path(near, {.kind = platform::ChooserKind::save,
+                                    .types = {{"WAV", "*.wav"}, {"MP3", "*.mp3"}},
+                                    .name = "صوت.wav",
+                                    .extension = ".wav"});
 }
 
 SaveDialog& dialog() {
@@ -74,8 +75,10 @@ void TextToSpeech::Page::save() {
     // The selection when there is one, like a reading.
     std::string content = reading_choice().part.text;
     if (content.empty()) return;
-    std::string chosen = dialog() ? dialog()() : system_save_dialog();
-    if (chosen.empty()) return;
+    std::string chosen = dialog() ? dialog()() : system_save_dialog(status);
+    // The window went on while the dialog was open: the voices may be
+    // loading again by now.
+    if (chosen.empty() || !voices_ready || saving) return;
     if (auto why = speech_file::unusable_target(utext::path_from_utf8(chosen))) {
         show(std::string(reader::FAILED) + *why);
         return;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "blocks/helpers.h"
+#include "blocks/helpers/file_dialog.h"
 #include "blocks/helpers/run_bg.h"
 #include "blocks/helpers/shell.h"
 #include "blocks/helpers/user_error.h"
@@ -30,16 +31,17 @@ SaveDialog& save_dialog() {
 }
 
 // The system's save dialog, opened on the suggested name and folder.
-std::string system_save_dialog(const std::string& suggested) {
+std::string system_save_dialog(const tk::Widget& near, const std::string& suggested) {
     const fs::path p = utext::path_from_utf8(suggested);
     std::string ext = utext::utf8_of(p.extension());
     helpers::FileTypes types;
     if (!ext.empty()) types.push_back({ext.substr(1), "*" + ext});
     types.push_back({"كل الملفات", "*.*"});
-    return tk::get_save_file({{"-initialdir", utext::utf8_of(p.parent_path())},
-                              {"-initialfile", utext::utf8_of(p.filename())},
-                              {"-defaultextension", ext}},
-                             types);
+    return helpers::ask_path(near, {.kind = platform::ChooserKind::save,
+                                    .types = types,
+                                    .name = utext::utf8_of(p.filename()),
+                                    .folder = utext::utf8_of(p.parent_path()),
+                                    .extension = ext});
 }
 
 double size_of(const std::string& p) {
@@ -229,7 +231,7 @@ void VideoBase::Page::path_changed() {
 }
 
 void VideoBase::Page::choose() {
-    std::string path = tk::get_open_file({}, VIDEO_TYPES);
+    std::string path = helpers::ask_path(out, {.types = VIDEO_TYPES});
     if (path.empty()) return;
     src->set(path);
     read_duration(path, {});
@@ -275,7 +277,8 @@ void VideoBase::Page::choose_output() {
         suggested = path;
     }
     if (!chosen_output_.empty() && chosen_for_ == path) suggested = chosen_output_;
-    std::string chosen = save_dialog() ? save_dialog()(suggested) : system_save_dialog(suggested);
+    std::string chosen =
+        save_dialog() ? save_dialog()(suggested) : system_save_dialog(out, suggested);
     if (chosen.empty()) return;
     chosen_output_ = chosen;
     chosen_for_ = path;
