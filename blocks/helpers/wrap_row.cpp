@@ -30,27 +30,38 @@ int room(const tk::Widget& w) {
 
 void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end) {
     auto line = tk::make(row, "ttk::frame");
-    // Made after the widgets it will hold, it would stand above them and
-    // hide them.
+    // While the far end is on its own line, the row still asks for the
+    // width of one line: what the row asks for never depends on how it is
+    // wrapped. Otherwise, in a window that takes the size its content asks
+    // for, wrapping would shrink the window, the smaller window would
+    // arrive after the row was unwrapped again, the larger one after it
+    // was wrapped again, and the row would never settle.
+    auto strut = tk::make(row, "ttk::frame", {{"-height", 0}});
+    // Made after the widgets they will hold, they would stand above them
+    // and hide them.
     tk::call({"lower", line.path()});
+    tk::call({"lower", strut.path()});
     auto wrapped = std::make_shared<bool>(false);
-    auto fit = [row, line, far_end = std::move(far_end), wrapped](const std::vector<std::string>&) {
+    auto fit = [row, line, strut, far_end = std::move(far_end),
+                wrapped](const std::vector<std::string>&) {
         if (!row.exists()) return;
         int need = 0;
         for (const auto& c : row.children())
-            if (c != line && tk::call({"winfo", "manager", c.path()}) == "pack") need += room(c);
+            if (c != line && c != strut && tk::call({"winfo", "manager", c.path()}) == "pack")
+                need += room(c);
+        if (*wrapped && pixels(strut, "reqwidth") != need) strut.configure({{"-width", need}});
         const bool narrow = need > pixels(row, "width");
         if (narrow == *wrapped) return;
         *wrapped = narrow;
         if (narrow) {
-            line.pack({{"-side", "bottom"},
-                       {"-fill", "x"},
-                       {"-pady", "6 0"},
-                       {"-before", tk::Cmd{"pack", "slaves", row.path()}.run().list().at(0)}});
+            const std::string first = tk::Cmd{"pack", "slaves", row.path()}.run().list().at(0);
+            strut.configure({{"-width", need}});
+            strut.pack({{"-side", "bottom"}, {"-before", first}});
+            line.pack({{"-side", "bottom"}, {"-fill", "x"}, {"-pady", "6 0"}, {"-before", first}});
             for (const auto& w : far_end) w.pack({{"-in", line.path()}});
         } else {
             for (const auto& w : far_end) w.pack({{"-in", row.path()}});
-            tk::call({"pack", "forget", line.path()});
+            tk::call({"pack", "forget", line.path(), strut.path()});
         }
     };
     tk::bind(row.path(), "<Configure>", {}, row, fit);

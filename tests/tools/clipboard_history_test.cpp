@@ -525,7 +525,8 @@ TEST_F(ClipboardHistoryPage, TheRowMenuCopiesPinsAndDeletesInArabic) {
     for (int i = 0; i < 3; ++i) {
         Owner o("copy " + std::to_string(i));
         ASSERT_TRUE(o.ready());
-        ASSERT_TRUE(pump_until([&] { return texts().size() == static_cast<size_t>(311 + i); }, 5000));
+        ASSERT_TRUE(
+            pump_until([&] { return texts().size() == static_cast<size_t>(311 + i); }, 5000));
         settle();
     }
     EXPECT_EQ(rows().front(), "10");
