@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "look/theme.h"
+#include "tests/support/private_display.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/tk_env.h"
 #include "tk/tk.h"
@@ -189,9 +190,20 @@ TEST_F(Styles, ListsAndDropDownsStandAtTheRightEdge) {
     EXPECT_EQ(tk::call({list, "cget", "-justify"}), "right");
 }
 
+// On an X server of its own: a window of a test running beside it could
+// cover the bar, and the screen would show that window's pixels.
+class StylesOnScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static testing_support::PrivateDisplay display;  // lives until Tk is done
+        theme::install();
+        testing_support::start_tk();
+    }
+};
+
 // A progress bar at 30% shows its bar over the right 30% of its length,
 // as the screen has it; the trough shows at the left.
-TEST_F(Styles, ProgressBarsFillFromTheRight) {
+TEST_F(StylesOnScreen, ProgressBarsFillFromTheRight) {
     Widget bar = tk::make(Widget::root(), "ttk::progressbar",
                           {{"-orient", "horizontal"}, {"-length", 300}, {"-value", 30}});
     bar.pack({{"-padx", 20}, {"-pady", 20}});
