@@ -100,8 +100,9 @@ void expect_all_usable(const standalone::ToolWindow& w, const std::string& tool)
             const auto at = [&](const std::string& p) {
                 return std::find(siblings.begin(), siblings.end(), p) - siblings.begin();
             };
-            if (info.size() >= 2 && info[1] != c.parent().path())
+            if (info.size() >= 2 && info[1] != c.parent().path()) {
                 EXPECT_GT(at(c.path()), at(info[1])) << what << " under " << info[1];
+            }
         }
     }
 }
@@ -134,7 +135,7 @@ const Page PAGES[] = {
     {"AudioExtract", standalone::tool_class<tools_video::AudioExtract>},
 };
 INSTANTIATE_TEST_SUITE_P(Pages, SmallWindow, ::testing::ValuesIn(PAGES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& page) { return std::string(page.param.name); });
 
 // The page's widgets of one type, in the order they were made.
 std::vector<tk::Widget> of_type(const standalone::ToolWindow& w, const std::string& type) {
