@@ -100,7 +100,8 @@ void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end);
 // Ties a vertical scroll bar to a scrollable widget (a text box) in the
 // same parent: the bar stands at the widget's left, the side a right-to-left
 // reader's eye ends on, and shows only while the content is longer than
-// the widget. The caller packs the widget (at side right, filling) first.
+// the widget; hidden, it leaves its room empty, so the widget keeps its
+// width. The caller packs the widget (at side right, filling) first.
 tk::Widget scroll_bar_when_long(const tk::Widget& scrolled);
 
 // The page's one-line status label (empty at first).

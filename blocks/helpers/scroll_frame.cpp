@@ -137,12 +137,18 @@ ScrollFrame::ScrollFrame(const tk::Widget& parent, Fit fit) {
 tk::Widget scroll_bar_when_long(const tk::Widget& scrolled) {
     auto bar = tk::make(scrolled.parent(), "ttk::scrollbar",
                         {{"-orient", "vertical"}, {"-command", scrolled.path() + " yview"}});
+    // Hidden, the bar leaves its room empty: the widget keeps its width,
+    // so the bar coming and going never lays a long text out again.
+    auto room = tk::make(scrolled.parent(), "ttk::frame", {{"-width", pixels(bar, "reqwidth")}});
+    room.pack({{"-side", "left"}, {"-fill", "y"}, {"-before", scrolled.path()}});
     const tk::Widget box = scrolled;
     scrolled.configure(
-        {{"-yscrollcommand", tk::command(bar, [bar, box](const std::vector<std::string>& a) {
+        {{"-yscrollcommand", tk::command(bar, [bar, room, box](const std::vector<std::string>& a) {
               if (a.size() < 2) return;
               bar.call({"set", a[0], a[1]});
-              show_bar(bar, box, std::stod(a[0]) > 0.0 || std::stod(a[1]) < 1.0);
+              const bool show = std::stod(a[0]) > 0.0 || std::stod(a[1]) < 1.0;
+              show_bar(bar, box, show);
+              show_bar(room, box, !show);
           })}});
     return bar;
 }
