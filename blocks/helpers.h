@@ -71,9 +71,14 @@ void copy_text(const tk::Widget& any, std::string_view text);
 
 // A vertically scrolling frame; callers put their widgets into `inner`.
 // The mouse wheel over any widget inside it scrolls it (and only it).
+//
+// Fit::Stretch is for a whole page: the content is never shorter than the
+// visible area (so what it packs to expand takes the spare height), scrolls
+// only when it is taller, and the scroll bar shows only then.
 class ScrollFrame {
   public:
-    explicit ScrollFrame(const tk::Widget& parent);
+    enum class Fit { Content, Stretch };
+    explicit ScrollFrame(const tk::Widget& parent, Fit fit = Fit::Content);
     // The caller packs the frame itself.
     operator const tk::Widget&() const { return frame_; }
     const tk::Widget& frame() const { return frame_; }
@@ -85,6 +90,19 @@ class ScrollFrame {
     tk::Widget frame_, canvas_, inner_;
     std::string win_;
 };
+
+// A row of widgets packed side by side: whenever they do not fit its
+// width, `far_end` (the widgets packed last, at the row's far end) move to
+// a line of their own under the others, keeping their order and sides;
+// back when there is room again.
+void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end);
+
+// Ties a vertical scroll bar to a scrollable widget (a text box) in the
+// same parent: the bar stands at the widget's left, the side a right-to-left
+// reader's eye ends on, and shows only while the content is longer than
+// the widget; hidden, it leaves its room empty, so the widget keeps its
+// width. The caller packs the widget (at side right, filling) first.
+tk::Widget scroll_bar_when_long(const tk::Widget& scrolled);
 
 // The page's one-line status label (empty at first).
 tk::Widget status_line(const tk::Widget& parent);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "blocks/helpers.h"
 #include "blocks/helpers/run_bg.h"
 #include "blocks/helpers/window_icon.h"
 #include "host/common.h"
@@ -157,13 +158,18 @@ ToolWindow::ToolWindow(ToolClass T) : T_(std::move(T)) {
     common::update_button(buttons, pid_);
     content_ = tk::make(root_, "ttk::frame", {{"-padding", 24}});
     content_.pack({{"-fill", "both"}, {"-expand", 1}});
+    // A page taller than the window (the smallest is 780x540) scrolls as a
+    // whole; one that fits takes the full height.
+    helpers::ScrollFrame scroll(content_, helpers::ScrollFrame::Fit::Stretch);
+    scroll.frame().pack({{"-fill", "both"}, {"-expand", 1}});
+    page_ = scroll.inner();
     render();
 }
 
 void ToolWindow::render() {
-    for (const auto& child : content_.children()) child.destroy();
+    for (const auto& child : page_.children()) child.destroy();
     tool_ = T_.make();
-    tool_->build(content_);
+    tool_->build(page_);
 }
 
 [[noreturn]] void exit_now(int status) {

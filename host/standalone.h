@@ -46,13 +46,16 @@ class ToolWindow {
     ToolWindow(const ToolWindow&) = delete;
     ToolWindow& operator=(const ToolWindow&) = delete;
 
-    // Destroys the content frame's children, makes a fresh tool instance and
-    // builds it into the content frame.
+    // Destroys the page frame's children, makes a fresh tool instance and
+    // builds it into the page frame.
     void render();
 
     const ToolClass& T() const { return T_; }
     const std::string& pid() const { return pid_; }
+    // The padded frame under the header, and the page's own frame inside it
+    // (it scrolls when the page is taller than the window).
     const tk::Widget& content() const { return content_; }
+    const tk::Widget& page() const { return page_; }
     ToolInstance* tool() const { return tool_.get(); }
 
   private:
@@ -60,6 +63,7 @@ class ToolWindow {
     std::string pid_;
     tk::Widget root_;
     tk::Widget content_;
+    tk::Widget page_;
     std::unique_ptr<ToolInstance> tool_;
 };
 

@@ -104,7 +104,15 @@ void _entry_menu(std::string_view widget, std::string_view x, std::string_view y
     menu.item(tk::Site::MenuEntry, "separator", {"add", "separator"}, {});
     add_entry(menu, "تحديد الكل", [path] { _select_all(path); });
     tk::call({"focus", path});
-    tk::call({"tk_popup", menu.path(), to_int(x), to_int(y)});
+    popup_menu(menu, to_int(x), to_int(y));
+}
+
+void popup_menu(const tk::Widget& menu, int root_x, int root_y) {
+    // Tk works out a menu's size when it is first shown; asking where an
+    // entry lies makes it do so now.
+    menu.call({"yposition", 0});
+    const auto width = tk::Cmd{"winfo", "reqwidth", menu.path()}.run().integer();
+    tk::call({"tk_popup", menu.path(), root_x - width, root_y});
 }
 
 void clipboard_keys(const tk::Widget& root) {

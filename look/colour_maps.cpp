@@ -219,6 +219,7 @@ const Default LISTBOX[] = {
     {"highlightcolor", ACCENT},
     {"relief", "flat"},
     {"bd", 0},
+    {"justify", "right"},  // rows stand at the right edge
 };
 const Default ENTRY[] = {
     {"bg", PANEL},

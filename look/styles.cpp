@@ -9,6 +9,7 @@
 #include "look/fonts.h"
 #include "look/theme.h"
 #include "tk/interp.h"
+#include "tk/mirrored_bar.h"
 
 namespace theme {
 namespace {
@@ -142,6 +143,10 @@ constexpr std::pair<std::string_view, std::string_view> OPTION_DB[] = {
     {"*TCombobox*Listbox.foreground", TEXT},
     {"*TCombobox*Listbox.selectBackground", ACCENT},
     {"*TCombobox*Listbox.selectForeground", ON_ACCENT},
+    // Right to left: the chosen value and the drop-down's rows stand at the
+    // right edge.
+    {"*TCombobox.justify", "right"},
+    {"*TCombobox*Listbox.justify", "right"},
     {"*Menu.background", PANEL},
     {"*Menu.foreground", TEXT},
     {"*Menu.activeBackground", ACCENT},
@@ -155,14 +160,33 @@ void option_database() {
     // making a widget does not open a second family that the widget's own
     // font then replaces. A font in the user's X resources still wins.
     tk::call({"option", "add", "*Font", font(10), "widgetDefault"});
+    // Except themed labels: a font from the database would beat their
+    // style's (a page title's 17 points); an empty one leaves the style's.
+    tk::call({"option", "add", "*TLabel.Font", "", "widgetDefault"});
+}
+
+// A layout as Tk takes it: the Tcl list of `ttk::style layout`.
+void layout(std::string_view style, std::string_view spec) {
+    tk::call({"ttk::style", "layout", style, tk::obj(spec)});
 }
 
 void choices() {
+    // Right to left: the box or dot stands right of its text, the gap
+    // (the indicator's margin) between them.
+    layout("TCheckbutton",
+           "Checkbutton.padding -sticky nswe -children {"
+           "Checkbutton.indicator -side right -sticky {} "
+           "Checkbutton.focus -side right -sticky e -children {Checkbutton.label -sticky nswe}}");
+    layout("TRadiobutton",
+           "Radiobutton.padding -sticky nswe -children {"
+           "Radiobutton.indicator -side right -sticky {} "
+           "Radiobutton.focus -side right -sticky e -children {Radiobutton.label -sticky nswe}}");
     for (std::string_view s : {"TCheckbutton", "TRadiobutton"}) {
         configure(s, {{"-background", BG},
                       {"-foreground", TEXT},
                       {"-indicatorbackground", PANEL},
                       {"-indicatorforeground", ON_ACCENT},
+                      {"-indicatormargin", tk::list_obj({"4", "1", "1", "1"})},
                       {"-upperbordercolor", LINE},
                       {"-lowerbordercolor", LINE}});
         map(s, {{"-background", states({"active", BG})},
@@ -254,6 +278,8 @@ void style(const tk::Widget& root) {
     static bool styled = false;
     if (styled && root.path() == ".") return;
     tk::call({"ttk::style", "theme", "use", "clam"});
+    // Right to left: horizontal progress bars fill from the right.
+    tk::mirror_horizontal_progress_bars("clam");
     unify_named_fonts();
     root_style();
     frames_and_labels();

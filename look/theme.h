@@ -60,6 +60,12 @@ void darken_on_first_map(const tk::Widget& top);
 // is active, and the right-click edit menu; once per main window.
 void clipboard_keys(const tk::Widget& root);
 
+// Opens a popup menu at a point on the screen, its right edge there: a
+// right-to-left menu opens leftwards. (Tk draws an entry's text from the
+// left on X11 and has no option to right-align it; the opening side is
+// what a page can mirror.)
+void popup_menu(const tk::Widget& menu, int root_x, int root_y);
+
 // Marks a window whose colours must stay true (a screen test, a sticky
 // note): the translation leaves it and everything inside it alone.
 void set_raw_colors(const tk::Widget& window, bool on = true);

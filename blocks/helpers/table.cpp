@@ -1,10 +1,14 @@
 // table, tv_insert and table_keys.
+#include <algorithm>
+
 #include "blocks/helpers.h"
 
 namespace helpers {
 namespace {
 const std::string KEYS_ATTR = "keys";
-}
+constexpr int MIN_ROWS = 3;
+constexpr int ROW_PX = 30;  // the rows' height in the theme, and about the heading's
+}  // namespace
 
 tk::Widget table(const tk::Widget& parent, const Columns& cols, int height,
                  const std::map<std::string, int>& widths) {
@@ -30,6 +34,14 @@ tk::Widget table(const tk::Widget& parent, const Columns& cols, int height,
     tv.configure({{"-yscrollcommand", sb.path() + " set"}});
     sb.pack({{"-side", "left"}, {"-fill", "y"}});
     tv.pack({{"-side", "left"}, {"-fill", "both"}, {"-expand", 1}});
+    // The table asks for its width and a few rows only; the rest of its
+    // height is what the page has to spare, so a small window shortens the
+    // table before it pushes anything under it out of sight.
+    const int rows = std::min(height, MIN_ROWS);
+    const auto width = tk::Cmd{"winfo", "reqwidth", tv.path()}.run().integer() +
+                       tk::Cmd{"winfo", "reqwidth", sb.path()}.run().integer();
+    frame.configure({{"-width", static_cast<int>(width)}, {"-height", (rows + 1) * ROW_PX + 6}});
+    tk::call({"pack", "propagate", frame.path(), 0});
     tk::set_attr(tv, KEYS_ATTR, key_list);
     return tv;
 }

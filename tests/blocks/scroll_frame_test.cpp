@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "blocks/helpers.h"
 #include "tests/support/tk_env.h"
 
@@ -149,6 +152,52 @@ TEST_F(ScrollFrameTest, DestroyedFrameIgnoresTheWheel) {
     wheel(in_kept, -120);
     EXPECT_GT(top(kept), 0.0);
     EXPECT_EQ(tk::last_callback_error(), "");
+}
+
+// A whole page: never shorter than what shows (what it packs to expand
+// takes the rest), scrolling with its bar only while it is taller, and
+// following rows that come and go.
+TEST_F(ScrollFrameTest, StretchedPageFillsTheViewAndScrollsOnlyWhenTaller) {
+    helpers::ScrollFrame sf(root, helpers::ScrollFrame::Fit::Stretch);
+    sf.frame().pack({{"-fill", "both"}, {"-expand", 1}});
+    auto grow = tk::make(sf.inner(), "text", {{"-height", 2}});
+    grow.pack({{"-fill", "both"}, {"-expand", 1}});
+    auto winfo = [](const tk::Widget& w, const char* what) {
+        return tk::Cmd{"winfo", what, w.path()}.run().integer();
+    };
+    auto bar_shown = [&] {
+        for (const auto& c : sf.frame().children())
+            if (c.type() == "ttk::scrollbar")
+                return tk::call({"winfo", "ismapped", c.path()}) == "1";
+        return false;
+    };
+    auto settled = [&](bool bar) {
+        return pump_until([&] {
+            return winfo(sf.inner(), "height") ==
+                       std::max(winfo(sf.canvas(), "height"), winfo(sf.inner(), "reqheight")) &&
+                   bar_shown() == bar;
+        });
+    };
+    ASSERT_TRUE(settled(false));
+    EXPECT_EQ(winfo(sf.inner(), "height"), winfo(sf.canvas(), "height"));
+    EXPECT_GT(winfo(grow, "height"), winfo(grow, "reqheight"));  // the spare height
+
+    std::vector<tk::Widget> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back(tk::make(sf.inner(), "ttk::label", {{"-text", "سطر"}}));
+        rows.back().pack();
+    }
+    ASSERT_TRUE(settled(true));
+    EXPECT_GT(winfo(sf.inner(), "height"), winfo(sf.canvas(), "height"));
+    EXPECT_EQ(winfo(grow, "height"), winfo(grow, "reqheight"));
+    sf.canvas().call({"yview", "moveto", 1});
+    tk::update();
+    EXPECT_GT(top(sf), 0.0);
+
+    for (const auto& r : rows) r.destroy();
+    ASSERT_TRUE(settled(false)) << winfo(sf.inner(), "height") << " " << winfo(sf.canvas(), "height")
+                                << " " << winfo(sf.inner(), "reqheight") << " " << bar_shown();
+    EXPECT_EQ(winfo(sf.inner(), "height"), winfo(sf.canvas(), "height"));
 }
 
 }  // namespace

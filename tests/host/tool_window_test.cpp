@@ -74,7 +74,22 @@ TEST(ToolWindow, CannotBeMadeSmallerThanTheMinimum) {
         EXPECT_EQ(winfo("height", child.path()), winfo("reqheight", child.path())) << child.path();
     }
     EXPECT_GE(others, 1);  // at least the brand header
-    EXPECT_LT(winfo("height", content.path()), winfo("reqheight", content.path()));
+    // The page is taller than what the window shows of it: it scrolls, its
+    // bar at the left.
+    const std::string canvas = w.page().parent().path();
+    EXPECT_LT(winfo("height", canvas), winfo("height", w.page().path()));
+    EXPECT_EQ(winfo("height", w.page().path()), 2000);
+    std::string bar;
+    for (const auto& c : w.page().parent().parent().children())
+        if (c.type() == "ttk::scrollbar") bar = c.path();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(tk::call({"winfo", "ismapped", bar}), "1");
+    EXPECT_LT(winfo("rootx", bar), winfo("rootx", canvas));
+    // Back at the first size the same page still scrolls.
+    tk::call({"wm", "geometry", ".", "1000x760"});
+    pump_until([] { return winfo("width", ".") == 1000; }, 2000);
+    tk::update();
+    EXPECT_EQ(tk::call({"winfo", "ismapped", bar}), "1");
 }
 
 TEST(ToolWindow, ContentFrameIsPackedLastAndRenderReplacesThePage) {
@@ -96,14 +111,16 @@ TEST(ToolWindow, ContentFrameIsPackedLastAndRenderReplacesThePage) {
     EXPECT_EQ(opt("-fill"), "both");
     EXPECT_EQ(opt("-expand"), "1");
 
+    // The page is built inside a frame of its own under the content frame.
+    EXPECT_TRUE(content.contains(w.page().path()));
     auto* first_tool = w.tool();
-    auto old_page = content.children();
+    auto old_page = w.page().children();
     ASSERT_EQ(old_page.size(), 1u);
     w.render();
     EXPECT_EQ(builds, 2);
     EXPECT_NE(w.tool(), first_tool);
     EXPECT_FALSE(old_page[0].exists());
-    auto page = content.children();
+    auto page = w.page().children();
     ASSERT_EQ(page.size(), 1u);
     EXPECT_TRUE(page[0].exists());
 }

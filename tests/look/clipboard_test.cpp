@@ -202,6 +202,28 @@ std::string right_click(const Widget& w) {
     return menu;
 }
 
+// The edit menu opens leftwards from the click: its right edge at the
+// pointer.
+TEST_F(ClipboardKeys, EditMenuOpensLeftwardsFromTheClick) {
+    Widget w = tk::make(root, "ttk::entry");
+    w.pack();
+    pump(30);
+    tk::call({"event", "generate", w.path(), "<Button-3>", "-x", 5, "-y", 5, "-rootx", 400,
+              "-rooty", 200});
+    std::string menu;
+    ASSERT_TRUE(testing_support::pump_until([&] {
+        for (const auto& child : w.children())
+            if (tk::call({"winfo", "class", child.path()}) == "Menu") menu = child.path();
+        return !menu.empty() && tk::call({"winfo", "ismapped", menu}) == "1";
+    }));
+    const auto at = [&](const char* what) { return std::stoi(tk::call({"winfo", what, menu})); };
+    EXPECT_GT(at("width"), 40);
+    EXPECT_EQ(at("rootx") + at("width"), 400);
+    EXPECT_EQ(at("rooty"), 200);
+    tk::call({menu, "unpost"});
+    tk::call({"grab", "release", menu});
+}
+
 TEST_F(ClipboardKeys, EditMenuFollowsTheFieldsState) {
     using Entries = std::vector<std::string>;
     const Entries editable{"لصق", "قص", "نسخ", "-", "تحديد الكل"};

@@ -345,10 +345,16 @@ TEST_F(ClipboardHistoryPage, ClearAsksFirstInArabicWithNoAsTheDefault) {
             yes_default = tk::call({box + ".yes", "cget", "-default"});
             no_default = tk::call({box + ".no", "cget", "-default"});
             focused = tk::call({"focus", "-lastfor", box});
-            if (answer == "Return")
+            // A key reaches the window that has the display's focus, and
+            // with no window manager that is the window under the pointer,
+            // which a small page's window may not reach: the focus is given
+            // to where the box put it, as a window manager would.
+            if (answer == "Return") {
+                tk::call({"focus", "-force", focused});
                 tk::call({"event", "generate", focused, "<Key-Return>"});
-            else
+            } else {
                 tk::call({box + ".yes", "invoke"});
+            }
         });
         clear.call({"invoke"});
         settle();
@@ -519,7 +525,8 @@ TEST_F(ClipboardHistoryPage, TheRowMenuCopiesPinsAndDeletesInArabic) {
     for (int i = 0; i < 3; ++i) {
         Owner o("copy " + std::to_string(i));
         ASSERT_TRUE(o.ready());
-        ASSERT_TRUE(pump_until([&] { return texts().size() == static_cast<size_t>(311 + i); }, 5000));
+        ASSERT_TRUE(
+            pump_until([&] { return texts().size() == static_cast<size_t>(311 + i); }, 5000));
         settle();
     }
     EXPECT_EQ(rows().front(), "10");

@@ -181,8 +181,25 @@ TEST_F(TextToSpeechPage, LaysOutTheTextVoiceSpeedAndButtons) {
                                      }));
     EXPECT_EQ(pack_opt(read.parent(), "-pady"), "8");
     EXPECT_EQ(pack_opt(voice_row, "-pady"), "4");
-    EXPECT_EQ(pack_opt(pg.text, "-pady"), "4");
-    EXPECT_EQ(pack_opt(pg.text, "-fill"), "x");
+    // From the bottom up the status line, the buttons and the voice row are
+    // packed before the box, which takes (and gives up) what is left.
+    auto box = pg.text.parent();
+    std::vector<std::string> page_order;
+    for (const auto& s : list(tk::Cmd{"pack", "slaves", frame.path()}.run()))
+        page_order.push_back(s + "|" + pack_opt(tk::Widget::at(s), "-side"));
+    const std::vector<std::string> tail = {pg.status.path() + "|bottom",
+                                           read.parent().path() + "|bottom",
+                                           voice_row.path() + "|bottom", box.path() + "|top"};
+    ASSERT_GE(page_order.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(page_order.end() - long(tail.size()), page_order.end()),
+              tail);
+    EXPECT_EQ(pack_opt(box, "-fill"), "both");
+    EXPECT_EQ(pack_opt(box, "-expand"), "1");
+    EXPECT_EQ(pack_opt(box, "-pady"), "4");
+    EXPECT_EQ(tk::call({"pack", "propagate", box.path()}), "0");
+    EXPECT_EQ(pack_opt(pg.text, "-side"), "right");
+    EXPECT_EQ(pack_opt(pg.text, "-fill"), "both");
+    EXPECT_EQ(pack_opt(pg.text, "-expand"), "1");
     EXPECT_EQ(status(), NO_ARABIC);  // the fake has no voices
 }
 

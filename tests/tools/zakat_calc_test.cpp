@@ -103,12 +103,12 @@ TEST(ZakatWindow, ResultFitsTheWindow) {
     }));
     tk::update();
     tk::Widget result;
-    for (const auto& c : w.content().children())
+    for (const auto& c : w.page().children())
         if (c.type() == "ttk::label") result = c;  // the last label is the result
     ASSERT_TRUE(result.valid());
     // The cash entry is the first entry of the first row after the header.
     tk::Widget cash;
-    for (const auto& c : w.content().children())
+    for (const auto& c : w.page().children())
         for (const auto& e : c.children())
             if (!cash.valid() && e.type() == "ttk::entry") cash = e;
     ASSERT_TRUE(cash.valid());
@@ -121,7 +121,7 @@ TEST(ZakatWindow, ResultFitsTheWindow) {
     };
     EXPECT_GE(px("height", result), px("reqheight", result));
     EXPECT_LE(px("rooty", result) + px("height", result),
-              px("rooty", w.content()) + px("height", w.content()));
+              px("rooty", w.page()) + px("height", w.page()));
 }
 
 // In the real window, amounts pasted the way copying from right-to-left
@@ -140,7 +140,7 @@ TEST(ZakatWindow, PastedAmountsAndFieldsThatCannotCount) {
     };
     std::vector<Row> rows;
     tk::Widget result;
-    for (const auto& c : w.content().children()) {
+    for (const auto& c : w.page().children()) {
         if (c.type() == "ttk::label") result = c;
         Row r;
         for (const auto& e : c.children()) {

@@ -355,7 +355,7 @@ struct ClipboardHistory::Page : std::enable_shared_from_this<ClipboardHistory::P
         add(row->pinned ? MENU_UNPIN : MENU_PIN, &Page::toggle_pin);
         menu.item(tk::Site::MenuEntry, "separator", {"add", "separator"}, {});
         add(MENU_DELETE, &Page::remove);
-        tk::call({"tk_popup", menu.path(), root_x, root_y});
+        theme::popup_menu(menu, root_x, root_y);
     }
     tk::Widget menu;
 

@@ -11,6 +11,10 @@
 namespace tools_daily2 {
 namespace {
 
+// The text box's own height request in pixels (about three lines); the
+// rest of its height is what the window has to spare.
+constexpr int BOX_MIN_HEIGHT = 70;
+
 std::mutex g_factory_mutex;
 SpeechFactory g_factory;
 
@@ -245,14 +249,19 @@ void TextToSpeech::build(const tk::Widget& p) {
 
     helpers::header(p, name, description);
 
+    // The box asks for little room of its own and takes what the rows below
+    // it leave: a small window shrinks the box, never the buttons.
+    auto box = tk::make(p, "ttk::frame", {{"-height", BOX_MIN_HEIGHT}});
+    tk::call({"pack", "propagate", box.path(), 0});
     pg.text_box = std::make_shared<helpers::TextView>(
-        p, tk::Options{{"-height", 9},
-                       {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
-                       {"-wrap", "word"},
-                       {"-relief", "solid"},
-                       {"-bd", 1}});
+        box, tk::Options{{"-height", 9},
+                         {"-font", tk::list_obj({"Segoe UI", "13"}).str()},
+                         {"-wrap", "word"},
+                         {"-relief", "solid"},
+                         {"-bd", 1}});
     pg.text = pg.text_box->widget();
-    pg.text.pack({{"-fill", "x"}, {"-pady", 4}});
+    pg.text.pack({{"-side", "right"}, {"-fill", "both"}, {"-expand", 1}});
+    helpers::scroll_bar_when_long(pg.text);
     pg.text_box->set_text(reader::INITIAL_TEXT);
     pg.show_spoken_words();
 
@@ -260,22 +269,29 @@ void TextToSpeech::build(const tk::Widget& p) {
     tk::make(voice_row, "ttk::label", {{"-text", "الصوت:"}}).pack({{"-side", "right"}});
     pg.voice_box = helpers::drop_down(voice_row, std::vector<std::string>{}, 28, std::nullopt,
                                       {{"-textvariable", pg.voice.name()}});
-    tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}).pack({{"-side", "right"}});
+    std::vector<tk::Widget> speed;  // the row's far end: the speed and its slider
+    speed.push_back(tk::make(voice_row, "ttk::label", {{"-text", "السرعة:"}}));
+    speed.back().pack({{"-side", "right"}});
     // Right to left: slow at the right end, where the row starts.
-    tk::make(voice_row, "ttk::label", {{"-text", reader::SLOW}, {"-style", "Desc.TLabel"}})
-        .pack({{"-side", "right"}});
-    tk::make(voice_row, "ttk::scale",
-             {{"-from", reader::SLIDER_MAX},
-              {"-to", reader::SLIDER_MIN},
-              {"-orient", "horizontal"},
-              {"-length", 140},
-              {"-variable", pg.rate.name()},
-              {"-command", tk::command(voice_row, on(&Page::update_speed_label))}})
-        .pack({{"-side", "right"}, {"-padx", 4}});
-    tk::make(voice_row, "ttk::label", {{"-text", reader::FAST}, {"-style", "Desc.TLabel"}})
-        .pack({{"-side", "right"}});
+    speed.push_back(
+        tk::make(voice_row, "ttk::label", {{"-text", reader::SLOW}, {"-style", "Desc.TLabel"}}));
+    speed.back().pack({{"-side", "right"}});
+    speed.push_back(
+        tk::make(voice_row, "ttk::scale",
+                 {{"-from", reader::SLIDER_MAX},
+                  {"-to", reader::SLIDER_MIN},
+                  {"-orient", "horizontal"},
+                  {"-length", 140},
+                  {"-variable", pg.rate.name()},
+                  {"-command", tk::command(voice_row, on(&Page::update_speed_label))}}));
+    speed.back().pack({{"-side", "right"}, {"-padx", 4}});
+    speed.push_back(
+        tk::make(voice_row, "ttk::label", {{"-text", reader::FAST}, {"-style", "Desc.TLabel"}}));
+    speed.back().pack({{"-side", "right"}});
     pg.speed_label = tk::make(voice_row, "ttk::label", {{"-text", reader::speed_text(0)}});
     pg.speed_label.pack({{"-side", "right"}, {"-padx", 8}});
+    speed.push_back(pg.speed_label);
+    helpers::wrap_when_narrow(voice_row, std::move(speed));
 
     auto buttons = helpers::row(p, 8);
     pg.read_button = tk::make(buttons, "ttk::button",
@@ -299,8 +315,14 @@ void TextToSpeech::build(const tk::Widget& p) {
         buttons, "ttk::button",
         {{"-text", reader::OPEN_BUTTON}, {"-command", tk::command(buttons, on(&Page::open_file))}});
     pg.open_button.pack({{"-side", "left"}, {"-padx", 6}});
+    helpers::wrap_when_narrow(buttons, {pg.save_button, pg.subtitles_box, pg.open_button});
 
     pg.status = helpers::status_line(p);
+    // From the bottom up: the status line, the buttons, the voice row; the
+    // box fills what is left above them.
+    box.pack({{"-fill", "both"}, {"-expand", 1}, {"-pady", 4}});
+    for (const auto& w : {pg.status, buttons, voice_row})
+        w.pack({{"-side", "bottom"}, {"-before", box.path()}});
 
     pg.restore_settings();
     pg.load_voices();
