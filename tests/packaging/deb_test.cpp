@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "packaging/tool_list.h"
+#include "platform/file_lock.h"
 #include "platform/process.h"
 #include "tests/host/x11_probe.h"
 #include "tests/support/private_display.h"
@@ -46,9 +47,11 @@ fs::path deb() {
         return {};
     };
     if (auto p = find(); !p.empty()) return p;
-    // Tests of this program may run side by side: one makes the package.
-    auto out = run({"flock", (BUILD / "deb-test.lock").string(), "sh", "-c",
-                    "cd \"$0\" && cpack -G DEB -B deb-test", BUILD.string()});
+    // Tests of this program may run side by side: one makes the package,
+    // the others wait for it and take the one it made.
+    platform::FileLock lock(BUILD / "deb-test.lock", 280'000);
+    if (auto p = find(); !p.empty()) return p;
+    auto out = run({"sh", "-c", "cd \"$0\" && cpack -G DEB -B deb-test", BUILD.string()});
     EXPECT_EQ(out.status, 0) << out.out << out.err;
     return find();
 }
