@@ -85,11 +85,15 @@ void expect_all_usable(const standalone::ToolWindow& w, const std::string& tool)
         const std::string what = tool + " " + c.type() + " " + c.path();
         EXPECT_EQ(tk::call({"winfo", "ismapped", c.path()}), "1") << what;
         const Rect r = rect(c);
-        if (c.type() == "text" || c.type() == "ttk::treeview")
+        if (c.type() == "text" || c.type() == "ttk::treeview") {
+            // A box shares the width with its scroll bar's room and shrinks
+            // before anything else does; it keeps most of the page's width.
             EXPECT_GE(r.h, 60) << what;
-        else
+            EXPECT_GE(r.w, rect(canvas_of(w)).w / 2) << what;
+        } else {
             EXPECT_GE(r.h, winfo("reqheight", c.path())) << what;
-        EXPECT_GE(r.w, std::min(winfo("reqwidth", c.path()), rect(canvas_of(w)).w)) << what;
+            EXPECT_GE(r.w, std::min(winfo("reqwidth", c.path()), rect(canvas_of(w)).w)) << what;
+        }
         EXPECT_TRUE(inside(r, rect(canvas_of(w)))) << what;
         EXPECT_TRUE(inside(r, window)) << what;
         // Packed into a frame other than its parent, it must stand above
