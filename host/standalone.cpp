@@ -52,18 +52,11 @@ void close_main_window() {
 
 // Every main window, a background copy's hidden one included, closes at
 // the session's end.
-class SessionEnd : public tk::OptionFilter {
-  public:
-    void root_created(const tk::Widget&) override { close_on_session_end(); }
-};
-
 // Set once an end request has come: Tk going away under start-up code is
 // then the end asked for, not a failure.
 std::atomic<bool> g_end_requested{false};
 
 void catch_end_requests() {
-    static bool filter_added = false;
-    if (!std::exchange(filter_added, true)) tk::add_filter(std::make_shared<SessionEnd>());
     try {
         platform::catch_end_requests([] {
             g_end_requested = true;
@@ -72,6 +65,25 @@ void catch_end_requests() {
     } catch (const std::system_error&) {
         // Requests keep the system's default: the process ends at once.
     }
+}
+
+// A window's requests are caught from the moment its Tk root exists, not
+// from the process's start: catching them starts a thread, and once a
+// process has a second thread every character Xlib reads while Tk opens
+// the display (its compose table, a character at a time) takes a lock,
+// tens of milliseconds of start-up. A request before then ends the process
+// at once, while nothing of the user's is open yet.
+class SessionEnd : public tk::OptionFilter {
+  public:
+    void root_created(const tk::Widget&) override {
+        close_on_session_end();
+        catch_end_requests();
+    }
+};
+
+void end_with_the_session() {
+    static bool filter_added = false;
+    if (!std::exchange(filter_added, true)) tk::add_filter(std::make_shared<SessionEnd>());
 }
 
 // Waits for the workers' clean-up, then passes `status` on.
@@ -103,6 +115,7 @@ int run(const ToolClass& T, int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     switch (dispatch(T, args)) {
         case Start::Background:
+            end_with_the_session();
             catch_end_requests();
             try {
                 T.background();
@@ -123,7 +136,7 @@ int run(const ToolClass& T, int argc, char** argv) {
         case Start::Window:
             break;
     }
-    catch_end_requests();
+    end_with_the_session();
     // The window makes the Tk root itself, after DPI awareness.
     std::optional<ToolWindow> window;
     try {
