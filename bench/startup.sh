@@ -12,7 +12,10 @@
 # program alternate with runs of wish, so a busy machine weighs on both
 # alike, and each program is set against the wish runs made beside it.
 # Targets: each program's median at most 1.5 times wish's; its peak memory
-# at most 40 MB. Use a Release build for figures:
+# at most 40 MB. Both run as a regular user, as people run them: run as
+# root, the script runs them as nobody with a home of its own (Xlib keeps
+# no compose-table cache for root, and every program keeps one). Use a
+# Release build for figures:
 #   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQRN_TESTS=OFF
 #   cmake --build build-release -j2
 set -eu
@@ -26,7 +29,14 @@ if [ ${#programs[@]} -eq 0 ]; then
         ReelsConverter VideoCompress AudioExtract)
 fi
 wish_script=$(mktemp /tmp/qrn-wish.XXXXXX)
-trap 'rm -f "$wish_script"' EXIT
+as_user=""
+if [ "$(id -u)" = 0 ]; then
+    bench_home=$(mktemp -d /tmp/qrn-bench-home.XXXXXX)
+    chown nobody "$bench_home"
+    chmod o+r "$wish_script"
+    as_user="runuser -m -u nobody -- env HOME=$bench_home XDG_CACHE_HOME= XDG_CONFIG_HOME="
+fi
+trap 'rm -rf "$wish_script" ${bench_home:+"$bench_home"}' EXIT
 cat >"$wish_script" <<'TCL'
 wm title . "wish-baseline"
 label .l -text "قارئ النصوص بالصوت"
@@ -36,18 +46,20 @@ TCL
 # A program's main window is found by its window class, its product name.
 "$here/../tests/with_services.sh" bash -c '
     set -euo pipefail
-    probe=$1/bench/startup_probe; build=$1; runs=$2; wish_script=$3
-    shift 3
+    build=$1; runs=$2; wish_script=$3
+    # The probe, run as the regular user when the script was started as root.
+    read -r -a probe <<<"$4 $1/bench/startup_probe"
+    shift 4
     for prog in "$@"; do
         # One untimed start of each fills the file cache.
-        "$probe" 1 wish-baseline /usr/bin/wish "$wish_script" >/dev/null
-        "$probe" 1 "$prog" "$build/$prog" >/dev/null
+        "${probe[@]}" 1 wish-baseline /usr/bin/wish "$wish_script" >/dev/null
+        "${probe[@]}" 1 "$prog" "$build/$prog" >/dev/null
         for i in $(seq "$runs"); do
-            "$probe" 1 wish-baseline /usr/bin/wish "$wish_script" | sed -n "s/^run 1 /$prog wish /p"
-            "$probe" 1 "$prog" "$build/$prog" | sed -n "s/^run 1 /$prog tool /p"
+            "${probe[@]}" 1 wish-baseline /usr/bin/wish "$wish_script" | sed -n "s/^run 1 /$prog wish /p"
+            "${probe[@]}" 1 "$prog" "$build/$prog" | sed -n "s/^run 1 /$prog tool /p"
         done
     done
-' startup "$build" "$runs" "$wish_script" "${programs[@]}" | awk '
+' startup "$build" "$runs" "$wish_script" "$as_user" "${programs[@]}" | awk '
     { print; key = $1 " " $2; page[key] = page[key] " " $6; hwm[key] = hwm[key] " " $8
       if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
     function median(list,   a, k, i, j, t) {

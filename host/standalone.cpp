@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "blocks/helpers.h"
+#include "blocks/helpers/app_files.h"
 #include "blocks/helpers/run_bg.h"
 #include "blocks/helpers/window_icon.h"
 #include "host/common.h"
@@ -107,6 +108,7 @@ void close_on_session_end() {
 }
 
 int run(const ToolClass& T, int argc, char** argv) {
+    platform::cache_compose_table(helpers::APP_DIR_NAME);
     theme::install();
     display_text::install();
     common::load_settings();

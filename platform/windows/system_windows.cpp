@@ -45,4 +45,7 @@ void dpi_aware() {
     SetProcessDPIAware();
 }
 
+// Windows has no compose table to read.
+void cache_compose_table(std::string_view) {}
+
 }  // namespace platform
