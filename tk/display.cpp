@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "text/bidi.h"
+#include "text/bidi_line.h"
+#include "text/ltr_runs.h"
 #include "tk/clipboard.h"
 #include "tk/interp.h"
 #include "tk/widget.h"
@@ -16,23 +18,74 @@
 namespace tk {
 namespace {
 
-std::optional<bool> g_forced;
-std::optional<bool> g_x11;  // asked once: the windowing system never changes
+std::optional<TextMode> g_forced;
+std::optional<TextMode> g_system;  // asked once: the windowing system never changes
 
 }  // namespace
 
-bool needs_visual_text() {
+TextMode text_mode() {
     if (g_forced) return *g_forced;
-    if (!initialised()) return false;
-    if (!g_x11) g_x11 = call({"tk", "windowingsystem"}) == "x11";
-    return *g_x11;
+    if (!initialised()) return TextMode::Plain;
+    if (!g_system) {
+        const std::string ws = call({"tk", "windowingsystem"});
+        g_system = ws == "x11"     ? TextMode::Visual
+                   : ws == "win32" ? TextMode::LtrRuns
+                                   : TextMode::Plain;
+    }
+    return *g_system;
 }
 
-void force_visual_text(std::optional<bool> on) { g_forced = on; }
+void force_text_mode(std::optional<TextMode> mode) { g_forced = mode; }
 
-std::string display(std::string_view logical) {
-    if (!needs_visual_text()) return std::string(logical);
-    return bidi::visual(logical);
+bool needs_visual_text() { return text_mode() == TextMode::Visual; }
+
+void force_visual_text(std::optional<bool> on) {
+    force_text_mode(on ? std::optional(*on ? TextMode::Visual : TextMode::Plain) : std::nullopt);
+}
+
+namespace {
+
+// Which font Tk draws each character of `font` in: 0 for the font's own
+// family, another number for each family its fallback finds. Tk answers
+// `font actual` for a character with the same search its drawing does.
+// Answers are kept per font and family (a named font's family can be
+// configured again).
+bidi::FontOf fonts_of(std::string_view font) {
+    static std::unordered_map<std::string, int> family_ids;
+    static std::unordered_map<std::string, std::unordered_map<char32_t, int>> known;
+    const std::string desc(font);
+    const std::string family = call({"font", "actual", desc, "-family"});
+    auto* chars = &known[desc + '\0' + family];
+    return [desc, family, chars](char32_t c) {
+        if (c < 0x80) return 0;  // every font the program uses has ASCII
+        if (auto it = chars->find(c); it != chars->end()) return it->second;
+        int id = -1;  // not one character to Tcl (beyond its 16-bit range)
+        try {
+            const std::string got = call(
+                {"font", "actual", desc, "-family", "--", bidi::to_utf8(std::u32string(1, c))});
+            id = got == family ? 0
+                               : family_ids.emplace(got, static_cast<int>(family_ids.size()) + 1)
+                                     .first->second;
+        } catch (const Error&) {
+        }
+        chars->emplace(c, id);
+        return id;
+    };
+}
+
+}  // namespace
+
+std::string display(std::string_view logical, std::string_view font) {
+    switch (text_mode()) {
+        case TextMode::Visual:
+            return bidi::visual(logical);
+        case TextMode::LtrRuns:
+            if (!bidi::has_rtl(logical)) return std::string(logical);
+            return bidi::prereordered(logical, fonts_of(font));
+        case TextMode::Plain:
+            break;
+    }
+    return std::string(logical);
 }
 
 namespace {
@@ -91,11 +144,14 @@ double text_width(std::string_view text, std::string_view font) {
 double pixels(const Value& distance) { return Cmd{"winfo", "fpixels", ".", distance}.run().real(); }
 
 std::string display_wrapped(std::string_view logical, double width, std::string_view font) {
-    if (!needs_visual_text() || !bidi::has_rtl(logical)) return std::string(logical);
-    if (!(width > 0)) return bidi::visual(logical);
+    const TextMode mode = text_mode();
+    if (mode == TextMode::Plain || !bidi::has_rtl(logical)) return std::string(logical);
+    if (!(width > 0)) return display(logical, font);
     const std::string f(font);
-    return bidi::visual_wrapped(logical, width,
-                                [&f](std::string_view s) { return text_width(s, f); });
+    auto measure = [&f](std::string_view s) { return text_width(s, f); };
+    if (mode == TextMode::LtrRuns)
+        return bidi::prereordered_wrapped(logical, width, measure, fonts_of(font));
+    return bidi::visual_wrapped(logical, width, measure);
 }
 
 std::string widget_font(const Widget& w) {
@@ -240,7 +296,7 @@ void follow_paragraph_direction(const Widget& text) {
 }
 
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags) {
-    if (!needs_visual_text()) {
+    if (text_mode() == TextMode::Plain) {
         box.call({"delete", "1.0", "end"});
         box.call({"insert", "1.0", logical, tags});
         if (attr(box, kBound)) return;
