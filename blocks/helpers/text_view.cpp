@@ -11,6 +11,7 @@
 
 #include "blocks/helpers/text_view_logic.h"
 #include "platform/keyboard.h"
+#include "text/bidi.h"
 #include "text/bidi_line.h"
 #include "tk/clipboard.h"
 #include "tk/display.h"
@@ -43,6 +44,16 @@ std::pair<std::size_t, std::size_t> parse_index(const std::string& index) {
 // The index `n` characters after the start of a plain text widget.
 std::string plain_index(std::size_t n) { return "1.0 + " + std::to_string(n) + " chars"; }
 
+// The widget's whole text replaced, as the program sets it: caret at the
+// start, nothing to undo, the change not counted again by <<Modified>>.
+void replace_plain(const tk::Widget& w, std::string_view text) {
+    w.call({"delete", "1.0", "end"});
+    w.call({"insert", "1.0", text});
+    w.call({"mark", "set", "insert", "1.0"});
+    w.call({"edit", "reset"});
+    w.call({"edit", "modified", 0});
+}
+
 }  // namespace
 
 struct TextView::State {
@@ -63,6 +74,9 @@ struct TextView::State {
     std::optional<double> goal_x;        // kept across Up and Down
     std::size_t column_hint = SIZE_MAX;  // where the caret was put, when it has two places
     std::size_t revision = 0;            // changes of the text so far
+    // Windows: the text the program set, while the box shows it
+    // pre-reordered for Tk's runs (until the user or the program edits).
+    std::optional<std::string> copy_of;
 
     // ---- display ----
 
@@ -80,6 +94,46 @@ struct TextView::State {
         for (const char* o : {"-borderwidth", "-highlightthickness", "-padx"})
             px -= 2 * tk::pixels(tk::Value(w.cget(o)));
         return px - 2;  // keeps the widest line clear of the edge
+    }
+
+    // ---- the display copy (Windows) ----
+
+    // Shows `copy_of` as Tk on Windows draws right: each paragraph broken
+    // to the box's width in reading order, each line pre-reordered, the
+    // lines of a right-to-left paragraph at the right.
+    void show_copy() {
+        const double px = inner_width();
+        const std::string f = w.cget("-font");
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> rtl_lines;  // first, last
+        std::size_t line = 1;
+        std::string_view rest = *copy_of;
+        while (true) {
+            const std::size_t nl = rest.find('\n');
+            const std::string_view para = rest.substr(0, nl);
+            const std::string broken = tk::display_wrapped(para, px, f);
+            const auto n = static_cast<std::size_t>(std::count(broken.begin(), broken.end(), '\n'));
+            if (bidi::rtl_paragraph(bidi::to_u32(para))) rtl_lines.emplace_back(line, line + n);
+            text += broken;
+            line += n + 1;
+            if (nl == std::string_view::npos) break;
+            text += '\n';
+            rest.remove_prefix(nl + 1);
+        }
+        replace_plain(w, text);
+        for (auto [first, last] : rtl_lines)
+            w.call({"tag", "add", RTL_TAG, std::to_string(first) + ".0",
+                    std::to_string(last) + ".end"});
+        width = px;
+    }
+
+    // The logical text back in the widget, for editing.
+    void end_copy() {
+        if (!copy_of) return;
+        const std::string logical = std::move(*copy_of);
+        copy_of.reset();
+        replace_plain(w, logical);
+        tk::justify_paragraphs(w);
     }
 
     // Lays the text out again and puts the changed lines into the widget.
@@ -391,6 +445,17 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
             tk::justify_paragraphs(state->w);
             state->w.call({"edit", "modified", 0});
         });
+        // A display copy gives way to the text itself once the box is
+        // used, and follows the box's width until then.
+        s.w.item(tk::Site::TextTag, RTL_TAG, {"tag", "configure", RTL_TAG},
+                 {{"-justify", "right"}});
+        tk::bind(s.w.path(), "<FocusIn>", {}, s.w,
+                 [state](const std::vector<std::string>&) { state->end_copy(); });
+        tk::bind(s.w.path(), "<Configure>", {}, s.w, [state](const std::vector<std::string>&) {
+            if (state->copy_of && static_cast<long long>(state->inner_width()) !=
+                                      static_cast<long long>(state->width))
+                state->show_copy();
+        });
         return;
     }
     // Tk must never wrap or edit the display copy itself, and the X
@@ -488,6 +553,7 @@ const tk::Widget& TextView::widget() const { return s_->w; }
 bool TextView::visual() const { return s_->visual; }
 
 std::string TextView::text() const {
+    if (s_->copy_of) return *s_->copy_of;
     if (!s_->visual) return s_->w.call({"get", "1.0", "end-1c"}).str();
     return bidi::to_utf8(s_->edit.text);
 }
@@ -495,12 +561,17 @@ std::string TextView::text() const {
 void TextView::set_text(std::string_view logical) {
     State& s = *s_;
     if (!s.visual) {
-        s.w.call({"delete", "1.0", "end"});
-        s.w.call({"insert", "1.0", logical});
-        s.w.call({"mark", "set", "insert", "1.0"});
-        s.w.call({"edit", "reset"});
-        ++s.revision;
-        s.w.call({"edit", "modified", 0});  // counted here, not again by the event
+        ++s.revision;  // counted here, not again by the event
+        s.copy_of.reset();
+        // Tk on Windows lays each run out left to right: until the user
+        // edits it, the box shows a display copy of the program's text.
+        if (tk::text_mode() == tk::TextMode::LtrRuns && bidi::has_rtl(logical) &&
+            tk::call({"focus"}) != s.w.path()) {
+            s.copy_of = std::string(logical);
+            s.show_copy();
+            return;
+        }
+        replace_plain(s.w, logical);
         tk::justify_paragraphs(s.w);
         return;
     }
@@ -514,6 +585,7 @@ void TextView::set_text(std::string_view logical) {
 void TextView::insert(std::string_view text) {
     State& s = *s_;
     if (!s.visual) {
+        s.end_copy();
         tk::call({"tk::TextInsert", s.w.path(), text});
         return;
     }
@@ -521,6 +593,7 @@ void TextView::insert(std::string_view text) {
 }
 
 std::size_t TextView::caret() const {
+    if (s_->copy_of) return 0;
     if (!s_->visual)
         return static_cast<std::size_t>(s_->w.call({"count", "-chars", "1.0", "insert"}).integer());
     return s_->edit.caret;
@@ -528,6 +601,7 @@ std::size_t TextView::caret() const {
 
 std::pair<std::size_t, std::size_t> TextView::selection() const {
     const State& s = *s_;
+    if (s.copy_of) return {0, 0};
     if (!s.visual) {
         auto r = s.w.call({"tag", "ranges", "sel"}).list();
         if (r.size() < 2) return {caret(), caret()};
@@ -542,6 +616,7 @@ std::pair<std::size_t, std::size_t> TextView::selection() const {
 void TextView::select(std::size_t from, std::size_t to) {
     State& s = *s_;
     if (!s.visual) {
+        s.end_copy();
         s.w.call({"tag", "remove", "sel", "1.0", "end"});
         s.w.call({"tag", "add", "sel", plain_index(from), plain_index(to)});
         s.w.call({"mark", "set", "insert", plain_index(to)});
@@ -555,6 +630,7 @@ void TextView::select(std::size_t from, std::size_t to) {
 void TextView::highlight(std::size_t from, std::size_t to) {
     State& s = *s_;
     if (!s.visual) {
+        s.end_copy();
         s.w.call({"tag", "remove", HIGHLIGHT_TAG, "1.0", "end"});
         s.w.call({"tag", "add", HIGHLIGHT_TAG, plain_index(from), plain_index(to)});
         s.w.call({"see", plain_index(from)});
