@@ -124,15 +124,16 @@ class Filter : public tk::OptionFilter {
                 break;
             case tk::Site::NotebookTab:
             case tk::Site::TreeviewHeading:
-                rewrite_text(opts, "-text");
+                rewrite_text(opts, "-text", [&] { return tk::widget_font(ctx.widget); });
                 break;
-            case tk::Site::TreeviewItem:
-                rewrite_text(opts, "-text");
-                rewrite_list(opts, "-values");
+            case tk::Site::TreeviewItem: {
+                auto font = [&] { return tk::widget_font(ctx.widget); };
+                rewrite_text(opts, "-text", font);
+                rewrite_list(opts, "-values", font);
                 break;
+            }
             case tk::Site::MenuEntry:
-                // Windows draws menus itself, each label as a whole.
-                if (tk::needs_visual_text()) rewrite_text(opts, "-label");
+                rewrite_text(opts, "-label", [&] { return font_now(ctx.widget, opts); });
                 break;
             case tk::Site::CanvasItem:
                 canvas_text(opts);

@@ -5,11 +5,11 @@
 // buttons, label frames (classic and themed), notebook tabs, tree view
 // headings and cells (-text, -values), combobox -values, menu entry
 // -label and canvas text items. Each goes through tk::display (shaped and
-// reordered on X11, pre-reordered for Tk's runs on Windows, where menus,
-// drawn by the system, keep their labels; unchanged elsewhere and for text
-// without right-to-left characters). Wrapped labels (-wraplength) are broken in reading order by
-// measuring with the widget's font, and Tk gets the broken lines with no
-// wrap length of its own.
+// reordered on X11, pre-reordered for Tk's runs of one font on Windows;
+// unchanged elsewhere and for text without right-to-left characters).
+// Wrapped labels (-wraplength) are broken in reading order by measuring
+// with the widget's font, and Tk gets the broken lines with no wrap length
+// of its own.
 //
 // Entries, spin boxes and text widgets keep their text exactly as typed
 // (what the user pastes, copies and hears); Tk on X11 draws it unjoined,

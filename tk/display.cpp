@@ -81,7 +81,11 @@ std::string display(std::string_view logical, std::string_view font) {
             return bidi::visual(logical);
         case TextMode::LtrRuns:
             if (!bidi::has_rtl(logical)) return std::string(logical);
-            return bidi::prereordered(logical, fonts_of(font));
+            try {
+                return bidi::prereordered(logical, fonts_of(font));
+            } catch (const Error&) {
+                return std::string(logical);  // not a font Tk knows: as the system lays it out
+            }
         case TextMode::Plain:
             break;
     }
@@ -149,13 +153,23 @@ std::string display_wrapped(std::string_view logical, double width, std::string_
     if (!(width > 0)) return display(logical, font);
     const std::string f(font);
     auto measure = [&f](std::string_view s) { return text_width(s, f); };
-    if (mode == TextMode::LtrRuns)
-        return bidi::prereordered_wrapped(logical, width, measure, fonts_of(font));
+    if (mode == TextMode::LtrRuns) {
+        try {
+            return bidi::prereordered_wrapped(logical, width, measure, fonts_of(font));
+        } catch (const Error&) {
+            return std::string(logical);
+        }
+    }
     return bidi::visual_wrapped(logical, width, measure);
 }
 
 std::string widget_font(const Widget& w) {
-    std::string font = w.cget("-font");
+    std::string font;
+    try {
+        font = w.cget("-font");
+    } catch (const Error&) {
+        // A themed button has no -font: its style's font draws it.
+    }
     if (!font.empty()) return font;
     // Themed widgets leave -font empty and take their style's font.
     std::string style;

@@ -276,10 +276,9 @@ TEST_F(DisplayText, OnWindowsRightToLeftLinesReachTkPreReordered) {
     auto tv = tk::make(root, "ttk::treeview", {{"-columns", "a"}});
     tv.item(tk::Site::TreeviewHeading, "a", {"heading", "a"}, {{"-text", "نعم."}});
     EXPECT_EQ(tv.call({"heading", "a", "-text"}).str(), ".نعم");
-    // The system draws menus, each label as a whole.
     auto menu = tk::make(root, "menu");
     menu.item(tk::Site::MenuEntry, "command", {"add", "command"}, {{"-label", "نعم."}});
-    EXPECT_EQ(menu.call({"entrycget", "end", "-label"}).str(), "نعم.");
+    EXPECT_EQ(menu.call({"entrycget", "end", "-label"}).str(), ".نعم");
 
     // A wrapped label is broken in reading order, each line pre-reordered,
     // and Tk does not break the lines again.
