@@ -15,6 +15,9 @@
 namespace bidi {
 namespace {
 
+using detail::BidiPtr;
+using detail::for_each_line;
+using detail::kMaxLen;
 using detail::to16;
 using detail::to8;
 
@@ -37,14 +40,6 @@ char32_t first_char(const std::u16string& s) {
     U16_GET(s.data(), 0, 0, static_cast<int32_t>(s.size()), c);
     return static_cast<char32_t>(c);
 }
-// ICU counts in int32_t; longer lines are never display lines.
-constexpr size_t kMaxLen = INT32_MAX / 4;
-
-struct BidiClose {
-    void operator()(UBiDi* b) const { ubidi_close(b); }
-};
-using BidiPtr = std::unique_ptr<UBiDi, BidiClose>;
-
 BidiPtr paragraph(const std::u16string& s, UBiDiLevel level) {
     UErrorCode err = U_ZERO_ERROR;
     BidiPtr b(ubidi_openSized(static_cast<int32_t>(s.size()), 0, &err));
@@ -134,17 +129,6 @@ void for_each_font_run(const std::u16string& s, const FontOf& font_of, Fn fn) {
     if (n > from) fn(static_cast<size_t>(from), static_cast<size_t>(n));
 }
 
-template <class Fn>
-void for_each_line(std::string_view s, Fn fn) {
-    while (true) {
-        const auto nl = s.find('\n');
-        if (nl == std::string_view::npos) return fn(s, std::string_view());
-        const size_t end = nl > 0 && s[nl - 1] == '\r' ? nl - 1 : nl;
-        fn(s.substr(0, end), s.substr(end, nl + 1 - end));
-        s.remove_prefix(nl + 1);
-    }
-}
-
 }  // namespace
 
 std::string display_order(std::string_view logical_line, bool rtl) {
@@ -204,17 +188,9 @@ std::string prereordered(std::string_view logical, const FontOf& font_of) {
 std::string prereordered_wrapped(std::string_view logical, double width,
                                  const std::function<double(std::string_view)>& measure,
                                  const FontOf& font_of) {
-    std::string out;
-    bool first = true;
-    for_each_line(logical, [&](std::string_view para, std::string_view) {
-        const bool rtl = rtl_paragraph(para);
-        for (const auto& line : wrap(para, width, measure)) {
-            if (!first) out += '\n';
-            first = false;
-            out += prereordered_line(line, rtl, font_of);
-        }
+    return detail::wrapped_lines(logical, width, measure, [&](std::string_view line, bool rtl) {
+        return prereordered_line(line, rtl, font_of);
     });
-    return out;
 }
 
 std::string drawn_ltr_runs(std::string_view drawn, const FontOf& font_of) {
