@@ -271,6 +271,13 @@ TEST_F(DisplayText, OnWindowsRightToLeftLinesReachTkPreReordered) {
         w.configure({{"-text", "Plain (text) «1»."}});
         EXPECT_EQ(w.cget("-text"), "Plain (text) «1».") << type;
     }
+    // A number first in the line stands at its right end: it reaches Tk
+    // after the Arabic, parted from it by a mark.
+    auto time = tk::make(root, "label", {{"-text", "--:--"}, {"-font", "{Segoe UI} 15"}});
+    time.configure({{"-text", "3:12 ص"}});
+    const std::string shown = time.cget("-text");
+    EXPECT_EQ(shown.substr(0, 3), "ص ") << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "3:12") << shown;
     auto cb = tk::make(root, "ttk::combobox", {{"-values", tk::list_obj({"نعم.", "a."}).str()}});
     EXPECT_EQ(cb.call({"cget", "-values"}).list(), (std::vector<std::string>{".نعم", "a."}));
     auto tv = tk::make(root, "ttk::treeview", {{"-columns", "a"}});
