@@ -56,11 +56,16 @@ using FontFn = std::function<std::string()>;
 
 std::string default_font() { return "TkDefaultFont"; }
 
+// Only the runs of Windows depend on the font (asking costs a call).
+std::string runs_font(const FontFn& font) {
+    return tk::text_mode() == tk::TextMode::LtrRuns ? font() : default_font();
+}
+
 void rewrite_text(tk::Options& opts, std::string_view name, const FontFn& font = default_font) {
     for (auto& o : opts) {
         if (o.name != name || !o.value.is_text()) continue;
         if (!bidi::has_rtl(o.value.text())) continue;
-        o.value = tk::display(o.value.text(), font());
+        o.value = tk::display(o.value.text(), runs_font(font));
     }
 }
 
@@ -70,7 +75,7 @@ void rewrite_list(tk::Options& opts, std::string_view name, const FontFn& font =
         if (o.name != name || !o.value.is_text() || !bidi::has_rtl(o.value.text())) continue;
         try {
             auto items = tk::obj(std::string_view(o.value.text())).list();
-            const std::string f = font();
+            const std::string f = runs_font(font);
             for (auto& item : items) item = tk::display(item, f);
             o.value = tk::list_obj(items).str();
         } catch (const tk::Error&) {
@@ -180,7 +185,7 @@ class Filter : public tk::OptionFilter {
             put(opts, "-text", tk::display_wrapped(*w.text, width, font()));
             put(opts, "-wraplength", 0);
         } else {
-            if (w.text) put(opts, "-text", rtl ? tk::display(*w.text, font()) : *w.text);
+            if (w.text) put(opts, "-text", rtl ? tk::display(*w.text, runs_font(font)) : *w.text);
             if (w.wraplength) put(opts, "-wraplength", *w.wraplength);
         }
         if (creating)
