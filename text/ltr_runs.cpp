@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/bidi.h"
+#include "text/bidi_line.h"
 #include "text/icu_text.h"
 
 namespace bidi {
@@ -18,8 +19,6 @@ namespace {
 using detail::BidiPtr;
 using detail::for_each_line;
 using detail::kMaxLen;
-using detail::to16;
-using detail::to8;
 
 // Between two pieces of a line: the left-to-right mark where the font
 // around it has it (the system then lays both out in one run, the mark
@@ -27,151 +26,165 @@ using detail::to8;
 // nothing for it); elsewhere the zero-width space, which then is a run of
 // its own, drawn as nothing, that ends the run before it. The mark itself
 // drawn on its own shows a box in some fonts.
-constexpr char16_t kLrm = u'\u200E';
-constexpr char16_t kZwsp = u'\u200B';
+constexpr char32_t kLrm = U'\u200E';
+constexpr char32_t kZwsp = U'\u200B';
 
-char16_t mark_for(const FontOf& font_of, int font) {
+char32_t mark_for(const FontOf& font_of, int font) {
     if (font_of(kLrm) == font) return kLrm;
     return font_of(kZwsp) != font ? kZwsp : kLrm;
 }
 
-char32_t first_char(const std::u16string& s) {
-    UChar32 c;
-    U16_GET(s.data(), 0, 0, static_cast<int32_t>(s.size()), c);
-    return static_cast<char32_t>(c);
-}
-BidiPtr paragraph(const std::u16string& s, UBiDiLevel level) {
-    UErrorCode err = U_ZERO_ERROR;
-    BidiPtr b(ubidi_openSized(static_cast<int32_t>(s.size()), 0, &err));
-    if (U_FAILURE(err)) return nullptr;
-    ubidi_setPara(b.get(), s.data(), static_cast<int32_t>(s.size()), level, nullptr, &err);
-    return U_SUCCESS(err) ? std::move(b) : nullptr;
-}
+// A character of a line being reordered, and the code point of the
+// logical line it draws (npos for a mark put in).
+struct Unit {
+    char32_t c;
+    std::size_t from;
+};
+using Units = std::vector<Unit>;
 
-// `s` laid out as a left-to-right paragraph: display order, characters
-// at odd levels mirrored, bidi controls left out. What the system makes of
-// one run (and, applied to a run in display order, what it must be given).
-std::u16string ltr_reordered(const std::u16string& s) {
-    if (s.empty()) return s;
-    BidiPtr b = paragraph(s, 0);
-    if (!b) return s;
-    UErrorCode err = U_ZERO_ERROR;
-    std::u16string out(s.size(), u'\0');
-    const int32_t got = ubidi_writeReordered(b.get(), out.data(), static_cast<int32_t>(out.size()),
-                                             UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &err);
-    if (U_FAILURE(err)) return s;
-    out.resize(static_cast<size_t>(got));
+Units units_of(std::u32string_view text) {
+    Units out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) out.push_back({text[i], i});
     return out;
 }
 
-// True when the system, given `s` reordered as a left-to-right paragraph,
-// shows `s` (a piece of a line in display order).
-bool round_trips(const std::u16string& s) { return ltr_reordered(ltr_reordered(s)) == s; }
-
-bool is_control(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL); }
-
-// The line in display order, as runs of one direction, left to right;
-// right-to-left runs mirrored, bidi controls left out.
-struct Run {
-    std::u16string text;
-    bool rtl = false;
-};
-
-std::vector<Run> visual_runs(const std::u16string& line, bool rtl) {
-    std::vector<Run> runs;
-    BidiPtr b = paragraph(line, rtl ? 1 : 0);
-    if (!b) return {{line, false}};
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t count = ubidi_countRuns(b.get(), &err);
-    if (U_FAILURE(err)) return {{line, false}};
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t start = 0, len = 0;
-        const UBiDiDirection dir = ubidi_getVisualRun(b.get(), i, &start, &len);
-        Run run;
-        run.rtl = dir == UBIDI_RTL;
-        if (run.rtl) {
-            run.text.resize(static_cast<size_t>(len));
-            err = U_ZERO_ERROR;
-            const int32_t got =
-                ubidi_writeReverse(line.data() + start, len, run.text.data(), len,
-                                   UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &err);
-            run.text.resize(U_SUCCESS(err) ? static_cast<size_t>(got) : 0);
-        } else {
-            for (int32_t k = start; k < start + len;) {
-                const int32_t at = k;
-                UChar32 c;
-                U16_NEXT(line.data(), k, start + len, c);
-                if (!is_control(c)) run.text.append(line, static_cast<size_t>(at), k - at);
-            }
-        }
-        if (!run.text.empty()) runs.push_back(std::move(run));
-    }
-    return runs;
+std::u32string chars_of(const Units& units) {
+    std::u32string out;
+    out.reserve(units.size());
+    for (const Unit& u : units) out += u.c;
+    return out;
 }
 
-// Calls fn(from, to) for each stretch of `s` drawn in one font.
+bool is_control(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_BIDI_CONTROL);
+}
+
+// `units` laid out as one paragraph of `level`: display order, characters
+// in right-to-left runs mirrored, bidi controls left out. `run_of` gets
+// the run each result unit belongs to. At level 0 this is what the system
+// makes of one run, and, applied to a run in display order, what it must
+// be given.
+Units reordered(const Units& units, UBiDiLevel level, std::vector<std::size_t>* run_of = nullptr) {
+    std::u16string text;
+    std::vector<std::size_t> unit_at;  // for each UTF-16 unit
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto c = static_cast<UChar32>(units[i].c);
+        text += U16_LENGTH(c) == 1 ? std::u16string(1, static_cast<char16_t>(c))
+                                   : std::u16string{U16_LEAD(c), U16_TRAIL(c)};
+        unit_at.insert(unit_at.end(), static_cast<std::size_t>(U16_LENGTH(c)), i);
+    }
+    Units out;
+    if (text.empty()) return out;
+    UErrorCode err = U_ZERO_ERROR;
+    BidiPtr b(ubidi_openSized(static_cast<int32_t>(text.size()), 0, &err));
+    if (U_SUCCESS(err))
+        ubidi_setPara(b.get(), text.data(), static_cast<int32_t>(text.size()), level, nullptr,
+                      &err);
+    const int32_t count = U_SUCCESS(err) ? ubidi_countRuns(b.get(), &err) : 0;
+    if (U_FAILURE(err)) return units;
+    for (int32_t r = 0; r < count; ++r) {
+        int32_t start = 0, len = 0;
+        const bool rtl = ubidi_getVisualRun(b.get(), r, &start, &len) == UBIDI_RTL;
+        Units run;
+        for (int32_t k = start; k < start + len; ++k) {
+            const std::size_t i = unit_at[static_cast<std::size_t>(k)];
+            if (run.empty() || unit_at[static_cast<std::size_t>(k - 1)] != i)
+                run.push_back(units[i]);
+        }
+        if (rtl) {
+            std::reverse(run.begin(), run.end());
+            for (Unit& u : run)
+                u.c = static_cast<char32_t>(u_charMirror(static_cast<UChar32>(u.c)));
+        }
+        for (const Unit& u : run) {
+            if (is_control(u.c)) continue;
+            out.push_back(u);
+            if (run_of) run_of->push_back(static_cast<std::size_t>(r));
+        }
+    }
+    return out;
+}
+
+Units ltr_reordered(const Units& units) { return reordered(units, 0); }
+
+// True when the system, given `units` reordered as a left-to-right
+// paragraph, shows `units` (a piece of a line in display order).
+bool round_trips(const Units& units) {
+    return chars_of(ltr_reordered(ltr_reordered(units))) == chars_of(units);
+}
+
+// Calls fn(from, to) for each stretch of `units` drawn in one font.
 template <class Fn>
-void for_each_font_run(const std::u16string& s, const FontOf& font_of, Fn fn) {
-    const auto n = static_cast<int32_t>(s.size());
-    int32_t from = 0;
+void for_each_font_run(const Units& units, const FontOf& font_of, Fn fn) {
+    std::size_t from = 0;
     int font = 0;
-    for (int32_t i = 0; i < n;) {
-        const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
-        const int f = font_of(static_cast<char32_t>(c));
-        if (at > from && f != font) {
-            fn(static_cast<size_t>(from), static_cast<size_t>(at));
-            from = at;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const int f = font_of(units[i].c);
+        if (i > from && f != font) {
+            fn(from, i);
+            from = i;
         }
         font = f;
     }
-    if (n > from) fn(static_cast<size_t>(from), static_cast<size_t>(n));
+    if (units.size() > from) fn(from, units.size());
 }
+
+Units slice(const Units& units, std::size_t from, std::size_t to) {
+    return Units(units.begin() + static_cast<std::ptrdiff_t>(from),
+                 units.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+void append(Units& out, const Units& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 }  // namespace
 
 std::string display_order(std::string_view logical_line, bool rtl) {
     if (logical_line.size() > kMaxLen) return std::string(logical_line);
-    std::u16string out;
-    for (const Run& r : visual_runs(to16(logical_line), rtl)) out += r.text;
-    return to8(out);
+    return to_utf8(chars_of(reordered(units_of(to_u32(logical_line)), rtl ? 1 : 0)));
 }
 
-std::string prereordered_line(std::string_view logical_line, bool rtl, const FontOf& font_of) {
-    if (logical_line.size() > kMaxLen || !has_rtl(logical_line)) return std::string(logical_line);
-    const auto runs = visual_runs(to16(logical_line), rtl);
-    std::u16string shown;  // display order, with the run each unit belongs to
-    std::vector<size_t> run_of;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        shown += runs[i].text;
-        run_of.insert(run_of.end(), runs[i].text.size(), i);
+Drawn prereordered_map(std::string_view logical_line, bool rtl, const FontOf& font_of) {
+    const std::u32string line = to_u32(logical_line);
+    if (logical_line.size() > kMaxLen || !has_rtl(logical_line)) {
+        Drawn same{line, {}};
+        for (std::size_t i = 0; i < line.size(); ++i) same.from.push_back(i);
+        return same;
     }
-    std::u16string out;
-    for_each_font_run(shown, font_of, [&](size_t from, size_t to) {
-        const std::u16string part = shown.substr(from, to - from);
-        if (round_trips(part)) {
-            out += ltr_reordered(part);
-            return;
-        }
+    std::vector<std::size_t> run_of;
+    const Units shown = reordered(units_of(line), rtl ? 1 : 0, &run_of);
+    Units out;
+    for_each_font_run(shown, font_of, [&](std::size_t from, std::size_t to) {
+        const Units part = slice(shown, from, to);
+        if (round_trips(part)) return append(out, ltr_reordered(part));
         // Pieces of one direction, as many together as the system lays out
         // right; a mark between two groups makes each one laid out as if
         // it stood alone.
-        const char16_t mark = mark_for(font_of, font_of(first_char(part)));
-        size_t group = from;
-        for (size_t a = from; a < to;) {
-            size_t b = a;
+        const char32_t mark = mark_for(font_of, font_of(part.front().c));
+        std::size_t group = from;
+        for (std::size_t a = from; a < to;) {
+            std::size_t b = a;
             while (b < to && run_of[b] == run_of[a]) ++b;
-            if (a > group && !round_trips(shown.substr(group, b - group))) {
-                out += ltr_reordered(shown.substr(group, a - group));
-                out += mark;
+            if (a > group && !round_trips(slice(shown, group, b))) {
+                append(out, ltr_reordered(slice(shown, group, a)));
+                out.push_back({mark, Drawn::npos});
                 group = a;
             }
             a = b;
         }
-        out += ltr_reordered(shown.substr(group, to - group));
+        append(out, ltr_reordered(slice(shown, group, to)));
     });
-    return to8(out);
+    Drawn d;
+    for (const Unit& u : out) {
+        d.text += u.c;
+        d.from.push_back(u.from);
+    }
+    return d;
+}
+
+std::string prereordered_line(std::string_view logical_line, bool rtl, const FontOf& font_of) {
+    if (logical_line.size() > kMaxLen || !has_rtl(logical_line)) return std::string(logical_line);
+    return to_utf8(prereordered_map(logical_line, rtl, font_of).text);
 }
 
 std::string prereordered(std::string_view logical, const FontOf& font_of) {
@@ -195,13 +208,13 @@ std::string prereordered_wrapped(std::string_view logical, double width,
 
 std::string drawn_ltr_runs(std::string_view drawn, const FontOf& font_of) {
     if (drawn.size() > kMaxLen) return std::string(drawn);
-    const std::u16string s = to16(drawn);
-    std::u16string out;
-    for_each_font_run(s, font_of, [&](size_t from, size_t to) {
-        out += ltr_reordered(s.substr(from, to - from));
+    const Units units = units_of(to_u32(drawn));
+    std::u32string out;
+    for_each_font_run(units, font_of, [&](std::size_t from, std::size_t to) {
+        out += chars_of(ltr_reordered(slice(units, from, to)));
     });
     std::erase(out, kZwsp);  // drawn as nothing, like the marks left out above
-    return to8(out);
+    return to_utf8(out);
 }
 
 }  // namespace bidi

@@ -20,9 +20,11 @@
 // other bidi controls are left out. Pure functions over UTF-8, no Tk.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bidi {
 
@@ -33,6 +35,17 @@ using FontOf = std::function<int(char32_t)>;
 // One line (no "\n") in a paragraph of direction `rtl`, for such a screen.
 // A line without a right-to-left character comes back unchanged.
 std::string prereordered_line(std::string_view logical_line, bool rtl, const FontOf& font_of);
+
+// `prereordered_line` in code points, with where each comes from:
+// `from[i]` is the code point of the logical line that `text[i]` draws, or
+// npos for a mark put in. A line without a right-to-left character comes
+// back unchanged, each code point from itself.
+struct Drawn {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::u32string text;
+    std::vector<std::size_t> from;
+};
+Drawn prereordered_map(std::string_view logical_line, bool rtl, const FontOf& font_of);
 
 // Every line of `logical` (split at "\n", "\r\n" kept) with its own
 // direction from its first strong character.

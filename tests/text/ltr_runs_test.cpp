@@ -94,6 +94,39 @@ TEST(LtrRuns, TheScreenShowsTheLineInDisplayOrder) {
     }
 }
 
+// Where each drawn character comes from: every character of the line but
+// the bidi controls once, as itself or its mirror; the marks from nowhere.
+TEST(LtrRuns, EachDrawnCharacterNamesTheOneItDraws) {
+    const std::u32string mirrored = U"()«»[]";
+    for (const auto& c : kCases) {
+        const std::u32string line = bidi::to_u32(c.logical);
+        const auto d = bidi::prereordered_map(c.logical, bidi::rtl_paragraph(c.logical), tahoma);
+        EXPECT_EQ(bidi::to_utf8(d.text), c.drawn_tahoma) << c.what;
+        ASSERT_EQ(d.from.size(), d.text.size()) << c.what;
+        std::vector<int> seen(line.size(), 0);
+        for (std::size_t i = 0; i < d.text.size(); ++i) {
+            if (d.from[i] == bidi::Drawn::npos) {
+                EXPECT_EQ(d.text[i], U'\u200B') << c.what;
+                continue;
+            }
+            ASSERT_LT(d.from[i], line.size()) << c.what;
+            ++seen[d.from[i]];
+            const char32_t was = line[d.from[i]];
+            const auto m = mirrored.find(was);
+            const char32_t mirror = m == std::u32string::npos ? was : mirrored[m ^ 1];
+            EXPECT_TRUE(d.text[i] == was || d.text[i] == mirror) << c.what << " at " << i;
+        }
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const bool control = line[k] >= U'\u2066' && line[k] <= U'\u2069';
+            EXPECT_EQ(seen[k], control ? 0 : 1) << c.what << " code point " << k;
+        }
+    }
+    // The number of "175 كلمة/دقيقة" is drawn last, after a mark.
+    const auto d = bidi::prereordered_map("175 كلمة/دقيقة", true, tahoma);
+    EXPECT_EQ(std::vector<std::size_t>(d.from.end() - 4, d.from.end()),
+              (std::vector<std::size_t>{bidi::Drawn::npos, 0, 1, 2}));
+}
+
 TEST(LtrRuns, TextWithoutRightToLeftPassesUnchanged) {
     for (const char* s : {"", "Hello (world) «quoted» 123", "✔ done → next", "a\nb\r\n"}) {
         EXPECT_EQ(bidi::prereordered(s, tahoma), s);
