@@ -163,6 +163,42 @@ std::string display_wrapped(std::string_view logical, double width, std::string_
     return bidi::visual_wrapped(logical, width, measure);
 }
 
+std::vector<ShownLine> display_lines(std::string_view paragraph, double width,
+                                     std::string_view font) {
+    std::vector<ShownLine> out;
+    if (text_mode() != TextMode::LtrRuns || !bidi::has_rtl(paragraph)) {
+        const std::string all = display_wrapped(paragraph, width, font);
+        std::string_view rest = all;
+        for (std::size_t nl; (nl = rest.find('\n')) != std::string_view::npos;
+             rest.remove_prefix(nl + 1))
+            out.push_back({bidi::to_u32(rest.substr(0, nl)), {}});
+        out.push_back({bidi::to_u32(rest), {}});
+        return out;
+    }
+    const std::string f(font);
+    const bool rtl = bidi::rtl_paragraph(paragraph);
+    const auto lines = width > 0 ? bidi::wrap(paragraph, width,
+                                              [&f](std::string_view s) { return text_width(s, f); })
+                                 : std::vector<std::string>{std::string(paragraph)};
+    const std::u32string all = bidi::to_u32(paragraph);
+    std::size_t at = 0;  // where the next line starts in the paragraph
+    try {
+        const bidi::FontOf fonts = fonts_of(font);
+        for (const auto& line : lines) {
+            const std::u32string u = bidi::to_u32(line);
+            at = std::min(all.find(u, at), all.size());
+            bidi::Drawn d = bidi::prereordered_map(line, rtl, fonts);
+            for (auto& k : d.from)
+                if (k != bidi::Drawn::npos) k += at;
+            out.push_back({std::move(d.text), std::move(d.from)});
+            at += u.size();
+        }
+    } catch (const Error&) {
+        out.assign(1, {all, {}});
+    }
+    return out;
+}
+
 std::string widget_font(const Widget& w) {
     std::string font;
     try {

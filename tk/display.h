@@ -20,6 +20,7 @@
 // reaches Tk another way (listbox and text widget inserts, dialogs).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,18 @@ double pixels(const Value& distance);
 // the right for right-to-left text). Lines are joined with "\n"; the
 // widget must not wrap the result again.
 std::string display_wrapped(std::string_view logical, double width, std::string_view font);
+
+// One shown line of a paragraph and, for each of its code points, the
+// code point of the paragraph it draws (npos for a mark put in).
+struct ShownLine {
+    std::u32string text;
+    std::vector<std::size_t> from;
+};
+// The paragraph (no "\n") as `display_wrapped` shows it on Windows,
+// line by line with those maps. Elsewhere its lines as `display_wrapped`
+// gives them, without maps.
+std::vector<ShownLine> display_lines(std::string_view paragraph, double width,
+                                     std::string_view font);
 
 // Replaces the whole content of the text widget `box` (a read-out the
 // user does not type into) with `logical`, every character given `tags`.

@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "text/bidi.h"
 #include "text/bidi_line.h"
+#include "text/ltr_runs.h"
 #include "tk/clipboard.h"
 #include "tk/display.h"
 
@@ -77,6 +78,9 @@ struct TextView::State {
     // Windows: the text the program set, while the box shows it
     // pre-reordered for Tk's runs (until the user or the program edits).
     std::optional<std::string> copy_of;
+    // For each code point of `copy_of`: the line and column that draw it
+    // (line 0: none).
+    std::vector<std::pair<std::size_t, std::size_t>> copy_at;
 
     // ---- display ----
 
@@ -104,27 +108,46 @@ struct TextView::State {
     void show_copy() {
         const double px = inner_width();
         const std::string f = w.cget("-font");
+        const std::u32string all = bidi::to_u32(*copy_of);
+        copy_at.assign(all.size(), {0, 0});
         std::string text;
         std::vector<std::pair<std::size_t, std::size_t>> rtl_lines;  // first, last
         std::size_t line = 1;
-        std::string_view rest = *copy_of;
-        while (true) {
-            const std::size_t nl = rest.find('\n');
-            const std::string_view para = rest.substr(0, nl);
-            const std::string broken = tk::display_wrapped(para, px, f);
-            const auto n = static_cast<std::size_t>(std::count(broken.begin(), broken.end(), '\n'));
-            if (bidi::rtl_paragraph(bidi::to_u32(para))) rtl_lines.emplace_back(line, line + n);
-            text += broken;
-            line += n + 1;
-            if (nl == std::string_view::npos) break;
-            text += '\n';
-            rest.remove_prefix(nl + 1);
+        for (std::size_t start = 0; start <= all.size();) {
+            const std::size_t nl = std::min(all.find(U'\n', start), all.size());
+            const std::string para = bidi::to_utf8(all.substr(start, nl - start));
+            const auto shown = tk::display_lines(para, px, f);
+            if (bidi::rtl_paragraph(bidi::to_u32(para)))
+                rtl_lines.emplace_back(line, line + shown.size() - 1);
+            for (const auto& l : shown) {
+                if (line > 1) text += '\n';
+                text += bidi::to_utf8(l.text);
+                for (std::size_t col = 0; col < l.from.size(); ++col)
+                    if (l.from[col] != bidi::Drawn::npos)
+                        copy_at[start + l.from[col]] = {line, col};
+                ++line;
+            }
+            start = nl + 1;
         }
         replace_plain(w, text);
         for (auto [first, last] : rtl_lines)
             w.call({"tag", "add", RTL_TAG, std::to_string(first) + ".0",
                     std::to_string(last) + ".end"});
         width = px;
+    }
+
+    // Marks code points [from, to) of the display copy with `tag`.
+    void tag_copy(const char* tag, std::size_t from, std::size_t to) {
+        w.call({"tag", "remove", tag, "1.0", "end"});
+        to = std::min(to, copy_at.size());
+        for (std::size_t k = from; k < to; ++k) {
+            auto [line, col] = copy_at[k];
+            if (line == 0) continue;
+            const std::string at = std::to_string(line) + "." + std::to_string(col);
+            w.call({"tag", "add", tag, at, at + "+1c"});
+        }
+        if (from < to && copy_at[from].first > 0)
+            w.call({"see", std::to_string(copy_at[from].first) + ".0"});
     }
 
     // The logical text back in the widget, for editing.
@@ -629,8 +652,11 @@ void TextView::select(std::size_t from, std::size_t to) {
 
 void TextView::highlight(std::size_t from, std::size_t to) {
     State& s = *s_;
+    if (s.copy_of) {  // the words show where the copy draws them
+        s.spoken = {from, to};
+        return s.tag_copy(HIGHLIGHT_TAG, from, to);
+    }
     if (!s.visual) {
-        s.end_copy();
         s.w.call({"tag", "remove", HIGHLIGHT_TAG, "1.0", "end"});
         s.w.call({"tag", "add", HIGHLIGHT_TAG, plain_index(from), plain_index(to)});
         s.w.call({"see", plain_index(from)});

@@ -10,9 +10,10 @@
 // takes it. Elsewhere (Tk shapes natively) it is a plain Tk text widget
 // and everything goes straight to it; on Windows, where Tk lays out each
 // run of one font left to right, a text the program sets shows
-// pre-reordered (tk::display_wrapped) until the box is used (focus,
-// typing, `insert`, `select`, `highlight`), then the text itself. The
-// choice is made at run time.
+// pre-reordered (tk::display_lines) until the box is used (focus,
+// typing, `insert`, `select`), then the text itself; `highlight` marks
+// the characters where the copy draws them. The choice is made at run
+// time.
 //
 // UI thread only.
 #pragma once
