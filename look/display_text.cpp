@@ -1,5 +1,6 @@
 #include "look/display_text.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,18 +51,32 @@ void put(tk::Options& opts, std::string_view name, const tk::Value& v) {
     if (!found) opts.push_back({std::string(name), v});
 }
 
-void rewrite_text(tk::Options& opts, std::string_view name) {
-    for (auto& o : opts)
-        if (o.name == name && o.value.is_text()) o.value = tk::display(o.value.text());
+// The font a text is drawn in, asked only for a text that needs it.
+using FontFn = std::function<std::string()>;
+
+std::string default_font() { return "TkDefaultFont"; }
+
+// Only the runs of Windows depend on the font (asking costs a call).
+std::string runs_font(const FontFn& font) {
+    return tk::text_mode() == tk::TextMode::LtrRuns ? font() : default_font();
+}
+
+void rewrite_text(tk::Options& opts, std::string_view name, const FontFn& font = default_font) {
+    for (auto& o : opts) {
+        if (o.name != name || !o.value.is_text()) continue;
+        if (!bidi::has_rtl(o.value.text())) continue;
+        o.value = tk::display(o.value.text(), runs_font(font));
+    }
 }
 
 // A Tcl list of display texts; a value that is not a list stays as it is.
-void rewrite_list(tk::Options& opts, std::string_view name) {
+void rewrite_list(tk::Options& opts, std::string_view name, const FontFn& font = default_font) {
     for (auto& o : opts) {
         if (o.name != name || !o.value.is_text() || !bidi::has_rtl(o.value.text())) continue;
         try {
             auto items = tk::obj(std::string_view(o.value.text())).list();
-            for (auto& item : items) item = tk::display(item);
+            const std::string f = runs_font(font);
+            for (auto& item : items) item = tk::display(item, f);
             o.value = tk::list_obj(items).str();
         } catch (const tk::Error&) {
         }
@@ -106,7 +121,7 @@ class Filter : public tk::OptionFilter {
     void options(const tk::Context& ctx, tk::Options& opts) override {
         // Fields stand at the right edge on every system.
         if (ctx.site == tk::Site::Create) justify_field(ctx.detail, opts);
-        if (!tk::needs_visual_text()) return;
+        if (tk::text_mode() == tk::TextMode::Plain) return;
         switch (ctx.site) {
             case tk::Site::Create:
             case tk::Site::Configure:
@@ -114,14 +129,16 @@ class Filter : public tk::OptionFilter {
                 break;
             case tk::Site::NotebookTab:
             case tk::Site::TreeviewHeading:
-                rewrite_text(opts, "-text");
+                rewrite_text(opts, "-text", [&] { return tk::widget_font(ctx.widget); });
                 break;
-            case tk::Site::TreeviewItem:
-                rewrite_text(opts, "-text");
-                rewrite_list(opts, "-values");
+            case tk::Site::TreeviewItem: {
+                auto font = [&] { return tk::widget_font(ctx.widget); };
+                rewrite_text(opts, "-text", font);
+                rewrite_list(opts, "-values", font);
                 break;
+            }
             case tk::Site::MenuEntry:
-                rewrite_text(opts, "-label");
+                rewrite_text(opts, "-label", [&] { return font_now(ctx.widget, opts); });
                 break;
             case tk::Site::CanvasItem:
                 canvas_text(opts);
@@ -147,13 +164,16 @@ class Filter : public tk::OptionFilter {
             ctx.site == tk::Site::Create ? ctx.detail : std::string_view(ctx.widget.type());
         auto kind = kind_of(type);
         if (!kind) return;
-        if (*kind == Kind::Choices) return rewrite_list(opts, "-values");
-        if (*kind == Kind::Plain) return rewrite_text(opts, "-text");
+        const bool creating = ctx.site == tk::Site::Create;
+        auto font = [&] {
+            return creating ? font_at_create(type, opts) : font_now(ctx.widget, opts);
+        };
+        if (*kind == Kind::Choices) return rewrite_list(opts, "-values", font);
+        if (*kind == Kind::Plain) return rewrite_text(opts, "-text", font);
 
         auto text = last_text(opts, "-text");
         auto wrap = last_text(opts, "-wraplength");
         if (!text && !wrap) return;
-        const bool creating = ctx.site == tk::Site::Create;
         Wrapped w = creating ? Wrapped{} : stored(ctx.widget);
         if (text) w.text = text;
         if (wrap) w.wraplength = wrap;
@@ -162,11 +182,10 @@ class Filter : public tk::OptionFilter {
         const bool rtl = w.text && bidi::has_rtl(*w.text);
         if (rtl && width > 0) {
             // Tk would break the display text again, in the wrong order.
-            std::string font = creating ? font_at_create(type, opts) : font_now(ctx.widget, opts);
-            put(opts, "-text", tk::display_wrapped(*w.text, width, font));
+            put(opts, "-text", tk::display_wrapped(*w.text, width, font()));
             put(opts, "-wraplength", 0);
         } else {
-            if (w.text) put(opts, "-text", tk::display(*w.text));
+            if (w.text) put(opts, "-text", rtl ? tk::display(*w.text, runs_font(font)) : *w.text);
             if (w.wraplength) put(opts, "-wraplength", *w.wraplength);
         }
         if (creating)
@@ -210,7 +229,8 @@ class Filter : public tk::OptionFilter {
             put(opts, "-text", tk::display_wrapped(*text, px, font ? *font : "TkDefaultFont"));
             put(opts, "-width", 0);
         } else {
-            put(opts, "-text", tk::display(*text));
+            auto font = last_text(opts, "-font");
+            put(opts, "-text", tk::display(*text, font ? *font : "TkDefaultFont"));
         }
     }
 

@@ -1,14 +1,15 @@
-// Right-to-left display text for Tk on X11.
+// Right-to-left display text for Tk on X11 and Windows.
 //
 // The filter rewrites every text the user reads but does not edit on its
 // way to Tk: -text of labels, buttons, check and radio buttons, menu
 // buttons, label frames (classic and themed), notebook tabs, tree view
 // headings and cells (-text, -values), combobox -values, menu entry
-// -label and canvas text items. Each goes through tk::display (shaped,
-// reordered; unchanged off X11 and for text without right-to-left
-// characters). Wrapped labels (-wraplength) are broken in reading order by
-// measuring with the widget's font, and Tk gets the broken lines with no
-// wrap length of its own.
+// -label and canvas text items. Each goes through tk::display (shaped and
+// reordered on X11, pre-reordered for Tk's runs of one font on Windows;
+// unchanged elsewhere and for text without right-to-left characters).
+// Wrapped labels (-wraplength) are broken in reading order by measuring
+// with the widget's font, and Tk gets the broken lines with no wrap length
+// of its own.
 //
 // Entries, spin boxes and text widgets keep their text exactly as typed
 // (what the user pastes, copies and hears); Tk on X11 draws it unjoined,

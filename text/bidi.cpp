@@ -14,13 +14,12 @@
 namespace bidi {
 namespace {
 
+using detail::BidiPtr;
+using detail::for_each_line;
+using detail::kMaxLen;
 using detail::shape16;
 using detail::to16;
 using detail::to8;
-
-// ICU counts in int32_t; texts beyond that are never display texts and
-// pass through untouched.
-constexpr size_t kMaxLen = INT32_MAX / 4;
 
 bool is_rtl_class(UChar32 c) {
     switch (u_charDirection(c)) {
@@ -34,11 +33,6 @@ bool is_rtl_class(UChar32 c) {
             return false;
     }
 }
-
-struct BidiClose {
-    void operator()(UBiDi* b) const { ubidi_close(b); }
-};
-using BidiPtr = std::unique_ptr<UBiDi, BidiClose>;
 
 // One line of shaped text in display order, mirrored characters swapped
 // inside right-to-left runs. A combining mark comes out just before its
@@ -61,22 +55,6 @@ std::u16string reorder16(const std::u16string& line, UBiDiLevel level) {
 }
 
 bool usable(std::string_view s) { return s.size() <= kMaxLen && has_rtl(s); }
-
-// Calls `fn(line, ending)` for each line of `s`; `ending` is "\n",
-// "\r\n" or empty for the last line.
-template <class Fn>
-void for_each_line(std::string_view s, Fn fn) {
-    while (true) {
-        auto nl = s.find('\n');
-        if (nl == std::string_view::npos) {
-            fn(s, std::string_view());
-            return;
-        }
-        size_t end = nl > 0 && s[nl - 1] == '\r' ? nl - 1 : nl;
-        fn(s.substr(0, end), s.substr(end, nl + 1 - end));
-        s.remove_prefix(nl + 1);
-    }
-}
 
 bool is_space16(char16_t c) { return u_isWhitespace(c) || c == u'\u00A0'; }
 
@@ -160,19 +138,25 @@ std::vector<std::string> wrap(std::string_view paragraph, double width,
     return lines;
 }
 
-std::string visual_wrapped(std::string_view logical_utf8, double width,
-                           const std::function<double(std::string_view)>& measure) {
+std::string detail::wrapped_lines(std::string_view logical, double width,
+                                  const std::function<double(std::string_view)>& measure,
+                                  const std::function<std::string(std::string_view, bool)>& show) {
     std::string out;
     bool first = true;
-    for_each_line(logical_utf8, [&](std::string_view para, std::string_view) {
+    for_each_line(logical, [&](std::string_view para, std::string_view) {
         const bool rtl = rtl_paragraph(para);
         for (const auto& line : wrap(para, width, measure)) {
             if (!first) out += '\n';
             first = false;
-            out += visual_line(line, rtl);
+            out += show(line, rtl);
         }
     });
     return out;
+}
+
+std::string visual_wrapped(std::string_view logical_utf8, double width,
+                           const std::function<double(std::string_view)>& measure) {
+    return detail::wrapped_lines(logical_utf8, width, measure, visual_line);
 }
 
 std::string isolate(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }

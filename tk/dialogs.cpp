@@ -19,12 +19,18 @@ std::string run(std::string_view command, const Options& opts) {
     return c.str();
 }
 
+// A text of Tk's own dialogs in display form; the system's dialogs
+// (Windows) lay out each text as a whole and get it unchanged.
+std::string dialog_text(std::string_view logical) {
+    return needs_visual_text() ? display(logical) : std::string(logical);
+}
+
 // -filetypes first: a list of {description patterns} pairs, where the
 // patterns are themselves a list ("*.mp4 *.mkv").
 Options with_types(Options opts, const FileTypes& types) {
     std::vector<std::string> entries;
     for (const auto& [desc, patterns] : types)
-        entries.push_back(list_obj({display(desc), patterns}).str());
+        entries.push_back(list_obj({dialog_text(desc), patterns}).str());
     opts.insert(opts.begin(), {"-filetypes", list_obj(entries).str()});
     return opts;
 }
@@ -50,7 +56,7 @@ void arabic_buttons() {
         // run in ::tk, the texts passed to it as arguments.
         const Obj in_tk = list_obj({"src dst", "::msgcat::mcset ar $src $dst", "::tk"});
         for (const auto& [source, arabic] : BUTTONS)
-            Cmd{"apply", in_tk, source, display(arabic)}.run();
+            Cmd{"apply", in_tk, source, dialog_text(arabic)}.run();
     } catch (const Error&) {
         // No catalog: the box keeps Tk's English buttons.
     }
@@ -64,11 +70,14 @@ std::string message_box(Options opts) {
     // three inches (message in TkCaptionFont, detail in TkDefaultFont);
     // breaking the lines first, a little narrower, keeps Tk from breaking
     // the display text again.
-    const double width = needs_visual_text() ? pixels("3i") - 4 : 0;
-    rewrite(opts, "-message",
-            [&](const std::string& s) { return display_wrapped(s, width, "TkCaptionFont"); });
-    rewrite(opts, "-detail",
-            [&](const std::string& s) { return display_wrapped(s, width, "TkDefaultFont"); });
+    // Elsewhere the system's own box lays out each text as a whole.
+    if (needs_visual_text()) {
+        const double width = pixels("3i") - 4;
+        rewrite(opts, "-message",
+                [&](const std::string& s) { return display_wrapped(s, width, "TkCaptionFont"); });
+        rewrite(opts, "-detail",
+                [&](const std::string& s) { return display_wrapped(s, width, "TkDefaultFont"); });
+    }
     return run("tk_messageBox", opts);
 }
 

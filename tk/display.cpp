@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "text/bidi.h"
+#include "text/bidi_line.h"
+#include "text/ltr_runs.h"
 #include "tk/clipboard.h"
 #include "tk/interp.h"
 #include "tk/widget.h"
@@ -16,23 +18,78 @@
 namespace tk {
 namespace {
 
-std::optional<bool> g_forced;
-std::optional<bool> g_x11;  // asked once: the windowing system never changes
+std::optional<TextMode> g_forced;
+std::optional<TextMode> g_system;  // asked once: the windowing system never changes
 
 }  // namespace
 
-bool needs_visual_text() {
+TextMode text_mode() {
     if (g_forced) return *g_forced;
-    if (!initialised()) return false;
-    if (!g_x11) g_x11 = call({"tk", "windowingsystem"}) == "x11";
-    return *g_x11;
+    if (!initialised()) return TextMode::Plain;
+    if (!g_system) {
+        const std::string ws = call({"tk", "windowingsystem"});
+        g_system = ws == "x11"     ? TextMode::Visual
+                   : ws == "win32" ? TextMode::LtrRuns
+                                   : TextMode::Plain;
+    }
+    return *g_system;
 }
 
-void force_visual_text(std::optional<bool> on) { g_forced = on; }
+void force_text_mode(std::optional<TextMode> mode) { g_forced = mode; }
 
-std::string display(std::string_view logical) {
-    if (!needs_visual_text()) return std::string(logical);
-    return bidi::visual(logical);
+bool needs_visual_text() { return text_mode() == TextMode::Visual; }
+
+void force_visual_text(std::optional<bool> on) {
+    force_text_mode(on ? std::optional(*on ? TextMode::Visual : TextMode::Plain) : std::nullopt);
+}
+
+namespace {
+
+// Which font Tk draws each character of `font` in: 0 for the font's own
+// family, another number for each family its fallback finds. Tk answers
+// `font actual` for a character with the same search its drawing does.
+// Answers are kept per font and family (a named font's family can be
+// configured again).
+bidi::FontOf fonts_of(std::string_view font) {
+    static std::unordered_map<std::string, int> family_ids;
+    static std::unordered_map<std::string, std::unordered_map<char32_t, int>> known;
+    const std::string desc(font);
+    const std::string family = call({"font", "actual", desc, "-family"});
+    auto* chars = &known[desc + '\0' + family];
+    return [desc, family, chars](char32_t c) {
+        if (c < 0x80) return 0;  // every font the program uses has ASCII
+        if (auto it = chars->find(c); it != chars->end()) return it->second;
+        int id = -1;  // not one character to Tcl (beyond its 16-bit range)
+        try {
+            const std::string got = call(
+                {"font", "actual", desc, "-family", "--", bidi::to_utf8(std::u32string(1, c))});
+            id = got == family ? 0
+                               : family_ids.emplace(got, static_cast<int>(family_ids.size()) + 1)
+                                     .first->second;
+        } catch (const Error&) {
+        }
+        chars->emplace(c, id);
+        return id;
+    };
+}
+
+}  // namespace
+
+std::string display(std::string_view logical, std::string_view font) {
+    switch (text_mode()) {
+        case TextMode::Visual:
+            return bidi::visual(logical);
+        case TextMode::LtrRuns:
+            if (!bidi::has_rtl(logical)) return std::string(logical);
+            try {
+                return bidi::prereordered(logical, fonts_of(font));
+            } catch (const Error&) {
+                return std::string(logical);  // not a font Tk knows: as the system lays it out
+            }
+        case TextMode::Plain:
+            break;
+    }
+    return std::string(logical);
 }
 
 namespace {
@@ -91,15 +148,64 @@ double text_width(std::string_view text, std::string_view font) {
 double pixels(const Value& distance) { return Cmd{"winfo", "fpixels", ".", distance}.run().real(); }
 
 std::string display_wrapped(std::string_view logical, double width, std::string_view font) {
-    if (!needs_visual_text() || !bidi::has_rtl(logical)) return std::string(logical);
-    if (!(width > 0)) return bidi::visual(logical);
+    const TextMode mode = text_mode();
+    if (mode == TextMode::Plain || !bidi::has_rtl(logical)) return std::string(logical);
+    if (!(width > 0)) return display(logical, font);
     const std::string f(font);
-    return bidi::visual_wrapped(logical, width,
-                                [&f](std::string_view s) { return text_width(s, f); });
+    auto measure = [&f](std::string_view s) { return text_width(s, f); };
+    if (mode == TextMode::LtrRuns) {
+        try {
+            return bidi::prereordered_wrapped(logical, width, measure, fonts_of(font));
+        } catch (const Error&) {
+            return std::string(logical);
+        }
+    }
+    return bidi::visual_wrapped(logical, width, measure);
+}
+
+std::vector<ShownLine> display_lines(std::string_view paragraph, double width,
+                                     std::string_view font) {
+    std::vector<ShownLine> out;
+    if (text_mode() != TextMode::LtrRuns || !bidi::has_rtl(paragraph)) {
+        const std::string all = display_wrapped(paragraph, width, font);
+        std::string_view rest = all;
+        for (std::size_t nl; (nl = rest.find('\n')) != std::string_view::npos;
+             rest.remove_prefix(nl + 1))
+            out.push_back({bidi::to_u32(rest.substr(0, nl)), {}});
+        out.push_back({bidi::to_u32(rest), {}});
+        return out;
+    }
+    const std::string f(font);
+    const bool rtl = bidi::rtl_paragraph(paragraph);
+    const auto lines = width > 0 ? bidi::wrap(paragraph, width,
+                                              [&f](std::string_view s) { return text_width(s, f); })
+                                 : std::vector<std::string>{std::string(paragraph)};
+    const std::u32string all = bidi::to_u32(paragraph);
+    std::size_t at = 0;  // where the next line starts in the paragraph
+    try {
+        const bidi::FontOf fonts = fonts_of(font);
+        for (const auto& line : lines) {
+            const std::u32string u = bidi::to_u32(line);
+            at = std::min(all.find(u, at), all.size());
+            bidi::Drawn d = bidi::prereordered_map(line, rtl, fonts);
+            for (auto& k : d.from)
+                if (k != bidi::Drawn::npos) k += at;
+            out.push_back({std::move(d.text), std::move(d.from)});
+            at += u.size();
+        }
+    } catch (const Error&) {
+        out.assign(1, {all, {}});
+    }
+    return out;
 }
 
 std::string widget_font(const Widget& w) {
-    std::string font = w.cget("-font");
+    std::string font;
+    try {
+        font = w.cget("-font");
+    } catch (const Error&) {
+        // A themed button has no -font: its style's font draws it.
+    }
     if (!font.empty()) return font;
     // Themed widgets leave -font empty and take their style's font.
     std::string style;
@@ -240,7 +346,7 @@ void follow_paragraph_direction(const Widget& text) {
 }
 
 void set_display_text(const Widget& box, std::string_view logical, std::string_view tags) {
-    if (!needs_visual_text()) {
+    if (text_mode() == TextMode::Plain) {
         box.call({"delete", "1.0", "end"});
         box.call({"insert", "1.0", logical, tags});
         if (attr(box, kBound)) return;

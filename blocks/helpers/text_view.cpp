@@ -11,7 +11,9 @@
 
 #include "blocks/helpers/text_view_logic.h"
 #include "platform/keyboard.h"
+#include "text/bidi.h"
 #include "text/bidi_line.h"
+#include "text/ltr_runs.h"
 #include "tk/clipboard.h"
 #include "tk/display.h"
 
@@ -43,6 +45,16 @@ std::pair<std::size_t, std::size_t> parse_index(const std::string& index) {
 // The index `n` characters after the start of a plain text widget.
 std::string plain_index(std::size_t n) { return "1.0 + " + std::to_string(n) + " chars"; }
 
+// The widget's whole text replaced, as the program sets it: caret at the
+// start, nothing to undo, the change not counted again by <<Modified>>.
+void replace_plain(const tk::Widget& w, std::string_view text) {
+    w.call({"delete", "1.0", "end"});
+    w.call({"insert", "1.0", text});
+    w.call({"mark", "set", "insert", "1.0"});
+    w.call({"edit", "reset"});
+    w.call({"edit", "modified", 0});
+}
+
 }  // namespace
 
 struct TextView::State {
@@ -63,6 +75,12 @@ struct TextView::State {
     std::optional<double> goal_x;        // kept across Up and Down
     std::size_t column_hint = SIZE_MAX;  // where the caret was put, when it has two places
     std::size_t revision = 0;            // changes of the text so far
+    // Windows: the text the program set, while the box shows it
+    // pre-reordered for Tk's runs (until the user or the program edits).
+    std::optional<std::string> copy_of;
+    // For each code point of `copy_of`: the line and column that draw it
+    // (line 0: none).
+    std::vector<std::pair<std::size_t, std::size_t>> copy_at;
 
     // ---- display ----
 
@@ -80,6 +98,65 @@ struct TextView::State {
         for (const char* o : {"-borderwidth", "-highlightthickness", "-padx"})
             px -= 2 * tk::pixels(tk::Value(w.cget(o)));
         return px - 2;  // keeps the widest line clear of the edge
+    }
+
+    // ---- the display copy (Windows) ----
+
+    // Shows `copy_of` as Tk on Windows draws right: each paragraph broken
+    // to the box's width in reading order, each line pre-reordered, the
+    // lines of a right-to-left paragraph at the right.
+    void show_copy() {
+        const double px = inner_width();
+        const std::string f = w.cget("-font");
+        const std::u32string all = bidi::to_u32(*copy_of);
+        copy_at.assign(all.size(), {0, 0});
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> rtl_lines;  // first, last
+        std::size_t line = 1;
+        for (std::size_t start = 0; start <= all.size();) {
+            const std::size_t nl = std::min(all.find(U'\n', start), all.size());
+            const std::string para = bidi::to_utf8(all.substr(start, nl - start));
+            const auto shown = tk::display_lines(para, px, f);
+            if (bidi::rtl_paragraph(bidi::to_u32(para)))
+                rtl_lines.emplace_back(line, line + shown.size() - 1);
+            for (const auto& l : shown) {
+                if (line > 1) text += '\n';
+                text += bidi::to_utf8(l.text);
+                for (std::size_t col = 0; col < l.from.size(); ++col)
+                    if (l.from[col] != bidi::Drawn::npos)
+                        copy_at[start + l.from[col]] = {line, col};
+                ++line;
+            }
+            start = nl + 1;
+        }
+        replace_plain(w, text);
+        for (auto [first, last] : rtl_lines)
+            w.call({"tag", "add", RTL_TAG, std::to_string(first) + ".0",
+                    std::to_string(last) + ".end"});
+        width = px;
+    }
+
+    // Marks code points [from, to) of the display copy with `tag`.
+    void tag_copy(const char* tag, std::size_t from, std::size_t to) {
+        w.call({"tag", "remove", tag, "1.0", "end"});
+        to = std::min(to, copy_at.size());
+        for (std::size_t k = from; k < to; ++k) {
+            auto [line, col] = copy_at[k];
+            if (line == 0) continue;
+            const std::string at = std::to_string(line) + "." + std::to_string(col);
+            w.call({"tag", "add", tag, at, at + "+1c"});
+        }
+        if (from < to && copy_at[from].first > 0)
+            w.call({"see", std::to_string(copy_at[from].first) + ".0"});
+    }
+
+    // The logical text back in the widget, for editing.
+    void end_copy() {
+        if (!copy_of) return;
+        const std::string logical = std::move(*copy_of);
+        copy_of.reset();
+        replace_plain(w, logical);
+        tk::justify_paragraphs(w);
     }
 
     // Lays the text out again and puts the changed lines into the widget.
@@ -391,6 +468,17 @@ TextView::TextView(const tk::Widget& parent, tk::Options opts) : s_(std::make_sh
             tk::justify_paragraphs(state->w);
             state->w.call({"edit", "modified", 0});
         });
+        // A display copy gives way to the text itself once the box is
+        // used, and follows the box's width until then.
+        s.w.item(tk::Site::TextTag, RTL_TAG, {"tag", "configure", RTL_TAG},
+                 {{"-justify", "right"}});
+        tk::bind(s.w.path(), "<FocusIn>", {}, s.w,
+                 [state](const std::vector<std::string>&) { state->end_copy(); });
+        tk::bind(s.w.path(), "<Configure>", {}, s.w, [state](const std::vector<std::string>&) {
+            if (state->copy_of && static_cast<long long>(state->inner_width()) !=
+                                      static_cast<long long>(state->width))
+                state->show_copy();
+        });
         return;
     }
     // Tk must never wrap or edit the display copy itself, and the X
@@ -488,6 +576,7 @@ const tk::Widget& TextView::widget() const { return s_->w; }
 bool TextView::visual() const { return s_->visual; }
 
 std::string TextView::text() const {
+    if (s_->copy_of) return *s_->copy_of;
     if (!s_->visual) return s_->w.call({"get", "1.0", "end-1c"}).str();
     return bidi::to_utf8(s_->edit.text);
 }
@@ -495,12 +584,17 @@ std::string TextView::text() const {
 void TextView::set_text(std::string_view logical) {
     State& s = *s_;
     if (!s.visual) {
-        s.w.call({"delete", "1.0", "end"});
-        s.w.call({"insert", "1.0", logical});
-        s.w.call({"mark", "set", "insert", "1.0"});
-        s.w.call({"edit", "reset"});
-        ++s.revision;
-        s.w.call({"edit", "modified", 0});  // counted here, not again by the event
+        ++s.revision;  // counted here, not again by the event
+        s.copy_of.reset();
+        // Tk on Windows lays each run out left to right: until the user
+        // edits it, the box shows a display copy of the program's text.
+        if (tk::text_mode() == tk::TextMode::LtrRuns && bidi::has_rtl(logical) &&
+            tk::call({"focus"}) != s.w.path()) {
+            s.copy_of = std::string(logical);
+            s.show_copy();
+            return;
+        }
+        replace_plain(s.w, logical);
         tk::justify_paragraphs(s.w);
         return;
     }
@@ -514,6 +608,7 @@ void TextView::set_text(std::string_view logical) {
 void TextView::insert(std::string_view text) {
     State& s = *s_;
     if (!s.visual) {
+        s.end_copy();
         tk::call({"tk::TextInsert", s.w.path(), text});
         return;
     }
@@ -521,6 +616,7 @@ void TextView::insert(std::string_view text) {
 }
 
 std::size_t TextView::caret() const {
+    if (s_->copy_of) return 0;
     if (!s_->visual)
         return static_cast<std::size_t>(s_->w.call({"count", "-chars", "1.0", "insert"}).integer());
     return s_->edit.caret;
@@ -528,6 +624,7 @@ std::size_t TextView::caret() const {
 
 std::pair<std::size_t, std::size_t> TextView::selection() const {
     const State& s = *s_;
+    if (s.copy_of) return {0, 0};
     if (!s.visual) {
         auto r = s.w.call({"tag", "ranges", "sel"}).list();
         if (r.size() < 2) return {caret(), caret()};
@@ -542,6 +639,7 @@ std::pair<std::size_t, std::size_t> TextView::selection() const {
 void TextView::select(std::size_t from, std::size_t to) {
     State& s = *s_;
     if (!s.visual) {
+        s.end_copy();
         s.w.call({"tag", "remove", "sel", "1.0", "end"});
         s.w.call({"tag", "add", "sel", plain_index(from), plain_index(to)});
         s.w.call({"mark", "set", "insert", plain_index(to)});
@@ -554,6 +652,10 @@ void TextView::select(std::size_t from, std::size_t to) {
 
 void TextView::highlight(std::size_t from, std::size_t to) {
     State& s = *s_;
+    if (s.copy_of) {  // the words show where the copy draws them
+        s.spoken = {from, to};
+        return s.tag_copy(HIGHLIGHT_TAG, from, to);
+    }
     if (!s.visual) {
         s.w.call({"tag", "remove", HIGHLIGHT_TAG, "1.0", "end"});
         s.w.call({"tag", "add", HIGHLIGHT_TAG, plain_index(from), plain_index(to)});

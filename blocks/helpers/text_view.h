@@ -8,7 +8,12 @@
 // and every key, click, drag and clipboard event is handled here on the
 // logical text, then shown again. Copy gives the logical text and paste
 // takes it. Elsewhere (Tk shapes natively) it is a plain Tk text widget
-// and everything goes straight to it. The choice is made at run time.
+// and everything goes straight to it; on Windows, where Tk lays out each
+// run of one font left to right, a text the program sets shows
+// pre-reordered (tk::display_lines) until the box is used (focus,
+// typing, `insert`, `select`), then the text itself; `highlight` marks
+// the characters where the copy draws them. The choice is made at run
+// time.
 //
 // UI thread only.
 #pragma once

@@ -413,6 +413,54 @@ TEST_F(TextViewWidget, OffX11ItIsAPlainTextWidget) {
     EXPECT_EQ(v.text(), "مرحبا [$x] {y}ز");
 }
 
+// Tk on Windows lays out each run as a left-to-right paragraph: the text
+// the program sets shows pre-reordered (its full stop at the left) until
+// the box is used; the program reads the text itself throughout, and the
+// spoken word is marked where the copy draws it.
+TEST_F(TextViewWidget, OnWindowsTheProgramsTextShowsPreReorderedUntilTheBoxIsUsed) {
+    tk::force_text_mode(tk::TextMode::LtrRuns);
+    auto& v = make();
+    const std::string text = "نعم.\nVoice 1.";
+    for (const char* taken_by : {"focus", "insert", "select"}) {
+        SCOPED_TRACE(taken_by);
+        tk::call({"focus", "-force", "."});
+        pump(30);
+        v.set_text(text);
+        EXPECT_EQ(shown(), ".نعم\nVoice 1.");
+        EXPECT_EQ(ranges("rtl"), (std::vector<std::string>{"1.0", "1.4"}));
+        EXPECT_EQ(v.text(), text);
+        EXPECT_EQ(v.caret(), 0u);
+        v.highlight(0, 3);
+        auto r = ranges(TextView::HIGHLIGHT_TAG);
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(w().call({"get", r[0], r[1]}).str(), "نعم");
+        EXPECT_EQ(v.highlighted(), (std::pair<std::size_t, std::size_t>{0, 3}));
+        if (std::string(taken_by) == "focus") {
+            tk::call({"focus", "-force", w().path()});
+            ASSERT_TRUE(testing_support::pump_until([&] { return shown() == text; }));
+            key("x");  // typed at the start, where the caret was
+            EXPECT_EQ(v.text(), "x" + text);
+        } else if (std::string(taken_by) == "insert") {
+            v.insert("ز");
+            EXPECT_EQ(v.text(), "ز" + text);
+        } else {
+            v.select(5, 10);
+            EXPECT_EQ(shown(), text);
+            EXPECT_EQ(v.selection(), (std::pair<std::size_t, std::size_t>{5, 10}));
+        }
+        // The copy is never undone back into the box.
+        tk::call({"event", "generate", w().path(), "<<Undo>>"});
+        tk::call({"event", "generate", w().path(), "<<Undo>>"});
+        pump(20);
+        EXPECT_EQ(v.text().find(".نعم"), std::string::npos);
+    }
+    // Set while the box has the focus: the text itself, to edit.
+    tk::call({"focus", "-force", w().path()});
+    pump(30);
+    v.set_text(text);
+    EXPECT_EQ(shown(), text);
+}
+
 // ---- what the screen shows ----
 
 struct Ink {

@@ -244,9 +244,9 @@ TEST_F(DisplayText, ElsewhereTheBoxKeepsItsTextAndItsArabicStandsAtTheRight) {
 TEST_F(DisplayText, ACopiedPathIsThePathWithoutTheMarksThatKeepItInOrder) {
     const std::string path = "/home/سارة/رحلة الصيف.mp4";
     const std::string shown = "خلصنا ✔\nالحجم: " + bidi::isolate("1.5 KB") + "\n" + bidi::ltr(path);
-    for (bool visual : {true, false}) {
-        SCOPED_TRACE(visual ? "X11" : "elsewhere");
-        tk::force_visual_text(visual);
+    for (auto mode : {tk::TextMode::Visual, tk::TextMode::LtrRuns, tk::TextMode::Plain}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        tk::force_text_mode(mode);
         auto box = helpers::result_box(root);
         helpers::set_text(box, shown);
         pump(50);
@@ -258,6 +258,52 @@ TEST_F(DisplayText, ACopiedPathIsThePathWithoutTheMarksThatKeepItInOrder) {
         EXPECT_EQ(clipboard(), "خلصنا ✔\nالحجم: 1.5 KB\n" + path);
         box.destroy();
     }
+}
+
+// Tk on Windows lays out each run of one font as a left-to-right
+// paragraph: a right-to-left line reaches it pre-reordered, so its full
+// stop, handed over first, stands at the left end.
+TEST_F(DisplayText, OnWindowsRightToLeftLinesReachTkPreReordered) {
+    tk::force_text_mode(tk::TextMode::LtrRuns);
+    for (const char* type : {"label", "ttk::label", "ttk::button", "ttk::checkbutton"}) {
+        auto w = tk::make(root, type, {{"-text", "نعم."}});
+        EXPECT_EQ(w.cget("-text"), ".نعم") << type;
+        w.configure({{"-text", "Plain (text) «1»."}});
+        EXPECT_EQ(w.cget("-text"), "Plain (text) «1».") << type;
+    }
+    // A number first in the line stands at its right end: it reaches Tk
+    // after the Arabic, parted from it by a mark.
+    auto time = tk::make(root, "label", {{"-text", "--:--"}, {"-font", "{Segoe UI} 15"}});
+    time.configure({{"-text", "3:12 ص"}});
+    const std::string shown = time.cget("-text");
+    EXPECT_EQ(shown.substr(0, 3), "ص ") << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "3:12") << shown;
+    auto cb = tk::make(root, "ttk::combobox", {{"-values", tk::list_obj({"نعم.", "a."}).str()}});
+    EXPECT_EQ(cb.call({"cget", "-values"}).list(), (std::vector<std::string>{".نعم", "a."}));
+    auto tv = tk::make(root, "ttk::treeview", {{"-columns", "a"}});
+    tv.item(tk::Site::TreeviewHeading, "a", {"heading", "a"}, {{"-text", "نعم."}});
+    EXPECT_EQ(tv.call({"heading", "a", "-text"}).str(), ".نعم");
+    auto menu = tk::make(root, "menu");
+    menu.item(tk::Site::MenuEntry, "command", {"add", "command"}, {{"-label", "نعم."}});
+    EXPECT_EQ(menu.call({"entrycget", "end", "-label"}).str(), ".نعم");
+
+    // A wrapped label is broken in reading order, each line pre-reordered,
+    // and Tk does not break the lines again.
+    const std::string font = "TkDefaultFont";
+    const int wrap = static_cast<int>(tk::text_width(bidi::shaped("نعم."), font)) + 2;
+    ASSERT_GT(tk::text_width(bidi::shaped("نعم نعم."), font), wrap);
+    auto l = tk::make(root, "ttk::label", {{"-text", "نعم نعم."}, {"-wraplength", wrap}});
+    EXPECT_EQ(l.cget("-text"), "نعم\n.نعم");
+    EXPECT_EQ(l.cget("-wraplength"), "0");
+
+    // A read-out box holds the lines pre-reordered; a copy is the text.
+    auto box = helpers::result_box(root, 3);
+    helpers::set_text(box, "نعم.\nVoice 1.");
+    EXPECT_EQ(box.call({"get", "1.0", "end-1c"}).str(), ".نعم\nVoice 1.");
+    pump(50);
+    box.call({"tag", "add", "sel", "1.0", "end-1c"});
+    tk::call({"event", "generate", box.path(), "<<Copy>>"});
+    EXPECT_EQ(clipboard(), "نعم.\nVoice 1.");
 }
 
 TEST_F(DisplayText, ResultBoxBreaksLongLinesInReadingOrderAtItsWidth) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine on the display and sound server
 # of tests/with_services.sh: the two test programs, then every program of
-# the build until its main window opens, with a screenshot of each, then
-# the installer (tests/windows/installer_wine.sh).
+# the build until its main window opens, with a screenshot of each (the
+# reader's read back: its first line ends at the left), then the installer
+# (tests/windows/installer_wine.sh).
 #
 #   tests/windows/run_wine.sh BUILD_DIR
 set -u
@@ -39,6 +40,14 @@ for exe in "$build"/*.exe; do
     program_opens "$exe" "$build/screenshots/$prog.log" "$build/screenshots/$prog.png"
     result $? "$prog starts under Wine"
 done
+
+# Tk on Windows lays out each run of text left to right: the reader's box
+# shows its first line pre-reordered, so the line's full stop is leftmost.
+shot="$build/screenshots/TextToSpeech.png"
+if [ -f "$shot" ]; then
+    "$here/stop_at_left.py" "$shot"
+    result $? "the reader's first line ends at the left under Wine"
+fi
 
 # The installer: install, upgrade, uninstall in a prefix of its own.
 "$here/installer_wine.sh" "$build"
