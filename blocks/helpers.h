@@ -93,8 +93,9 @@ class ScrollFrame {
 
 // A row of widgets packed side by side: whenever they do not fit its
 // width, `far_end` (the widgets packed last, at the row's far end) move to
-// a line of their own under the others, keeping their order and sides;
-// back when there is room again.
+// a line of their own under the others, starting at its right end as a
+// wrapped line of Arabic words does, in the order they stood in; back to
+// their places when there is room again.
 void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end);
 
 // Ties a vertical scroll bar to a scrollable widget (a text box) in the
