@@ -107,6 +107,11 @@ tk::Widget scroll_bar_when_long(const tk::Widget& scrolled);
 
 // The page's one-line status label (empty at first).
 tk::Widget status_line(const tk::Widget& parent);
+// Shows `message` on a status line that takes no room while it is empty:
+// a page whose box fills the height its rows leave (the reader's text box)
+// has that line's height too until there is something to say. The line
+// comes back where it stood.
+void show_folding(const tk::Widget& line, std::string_view message);
 
 // A read-only drop-down of `entries`, packed against the right edge with
 // 6 pixels on each side, entry `chosen` shown (none: an empty box until
