@@ -76,14 +76,18 @@ void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end) {
             state->sides.clear();
             std::vector<tk::Widget> from_right, from_left;
             for (const auto& w : far_end) {
-                state->sides.push_back(pack_option(w, "-side"));
-                (state->sides.back() == "left" ? from_left : from_right).push_back(w);
+                // One the page has taken away stays away.
+                const bool packed = tk::call({"winfo", "manager", w.path()}) == "pack";
+                state->sides.push_back(packed ? pack_option(w, "-side") : "");
+                if (packed) (state->sides.back() == "left" ? from_left : from_right).push_back(w);
             }
-            from_right.insert(from_right.end(), from_left.rbegin(), from_left.rend());
-            for (const auto& w : from_right) w.pack({{"-in", line.path()}, {"-side", "right"}});
+            std::vector<tk::Widget> order = std::move(from_right);
+            order.insert(order.end(), from_left.rbegin(), from_left.rend());
+            for (const auto& w : order) w.pack({{"-in", line.path()}, {"-side", "right"}});
         } else {
             for (std::size_t i = 0; i < far_end.size(); ++i)
-                far_end[i].pack({{"-in", row.path()}, {"-side", state->sides.at(i)}});
+                if (!state->sides.at(i).empty())
+                    far_end[i].pack({{"-in", row.path()}, {"-side", state->sides.at(i)}});
             tk::call({"pack", "forget", line.path(), strut.path()});
         }
     };
