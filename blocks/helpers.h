@@ -93,8 +93,9 @@ class ScrollFrame {
 
 // A row of widgets packed side by side: whenever they do not fit its
 // width, `far_end` (the widgets packed last, at the row's far end) move to
-// a line of their own under the others, keeping their order and sides;
-// back when there is room again.
+// a line of their own under the others, starting at its right end as a
+// wrapped line of Arabic words does, in the order they stood in; back to
+// their places when there is room again.
 void wrap_when_narrow(const tk::Widget& row, std::vector<tk::Widget> far_end);
 
 // Ties a vertical scroll bar to a scrollable widget (a text box) in the
@@ -106,6 +107,11 @@ tk::Widget scroll_bar_when_long(const tk::Widget& scrolled);
 
 // The page's one-line status label (empty at first).
 tk::Widget status_line(const tk::Widget& parent);
+// Shows `message` on a status line that takes no room while it is empty:
+// a page whose box fills the height its rows leave (the reader's text box)
+// has that line's height too until there is something to say. The line
+// comes back where it stood.
+void show_folding(const tk::Widget& line, std::string_view message);
 
 // A read-only drop-down of `entries`, packed against the right edge with
 // 6 pixels on each side, entry `chosen` shown (none: an empty box until

@@ -1,4 +1,8 @@
-// header, row, labeled and status_line.
+// header, row, labeled, status_line and show_folding.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "blocks/helpers.h"
 
 namespace helpers {
@@ -29,6 +33,22 @@ tk::Widget labeled(const tk::Widget& parent, std::string_view text, const tk::Va
     return e;
 }
 
+namespace {
+
+// Where a status line stands: at the bottom, before `before` in packing
+// order (nothing: ahead of everything).
+void pack_status(const tk::Widget& l, const std::string& before) {
+    tk::Options where{{"-side", "bottom"}, {"-anchor", "e"}, {"-pady", 6}};
+    if (!before.empty()) where.push_back({"-before", before});
+    l.pack(std::move(where));
+}
+
+std::vector<std::string> packed_in(const tk::Widget& parent) {
+    return tk::obj(std::string_view(tk::call({"pack", "slaves", parent.path()}))).list();
+}
+
+}  // namespace
+
 tk::Widget status_line(const tk::Widget& parent) {
     auto l = tk::make(parent, "ttk::label",
                       {{"-text", ""}, {"-wraplength", 640}, {"-justify", "right"}});
@@ -37,12 +57,28 @@ tk::Widget status_line(const tk::Widget& parent) {
     // leave the line, with its errors, unseen. Packed ahead of everything,
     // at the bottom, it keeps its place at every size and still reads as
     // the page's last line.
-    tk::Options where{{"-side", "bottom"}, {"-anchor", "e"}, {"-pady", 6}};
-    const auto slaves =
-        tk::obj(std::string_view(tk::call({"pack", "slaves", parent.path()}))).list();
-    if (!slaves.empty()) where.push_back({"-before", slaves.front()});
-    l.pack(std::move(where));
+    const auto slaves = packed_in(parent);
+    pack_status(l, slaves.empty() ? std::string() : slaves.front());
     return l;
+}
+
+void show_folding(const tk::Widget& line, std::string_view message) {
+    line.configure({{"-text", message}});
+    const bool packed = tk::call({"winfo", "manager", line.path()}) == "pack";
+    if (message.empty() == !packed) return;
+    const auto slaves = packed_in(line.parent());
+    if (message.empty()) {
+        // It comes back before the widget that followed it.
+        const auto at = std::find(slaves.begin(), slaves.end(), line.path());
+        tk::set_attr(line, "fold_before",
+                     at != slaves.end() && at + 1 != slaves.end() ? *(at + 1) : "");
+        tk::call({"pack", "forget", line.path()});
+        return;
+    }
+    std::string before = tk::attr(line, "fold_before").value_or("");
+    if (std::find(slaves.begin(), slaves.end(), before) == slaves.end())
+        before = slaves.empty() ? std::string() : slaves.front();
+    pack_status(line, before);
 }
 
 }  // namespace helpers

@@ -64,4 +64,39 @@ TEST_F(Layout, HeaderAndStatusLine) {
     EXPECT_EQ(pack_opt(s, "-pady"), "6");
 }
 
+// Empty, a folding status line takes no room; with a message it stands
+// where it stood in packing order (ahead of everything when the widget it
+// stood before has gone), as status_line packs it.
+TEST_F(Layout, AFoldingStatusLineTakesNoRoomWhileEmptyAndComesBackInItsPlace) {
+    auto f = tk::make(root, "ttk::frame");
+    tk::make(f, "ttk::label", {{"-text", "العنوان"}}).pack();
+    auto buttons = tk::make(f, "ttk::frame");
+    buttons.pack({{"-side", "bottom"}});
+    auto s = helpers::status_line(f);
+    // Between the title and the buttons, as a page may move it.
+    tk::call({"pack", "configure", s.path(), "-before", buttons.path()});
+    const auto slaves = [&] { return tk::Cmd{"pack", "slaves", f.path()}.run().list(); };
+    const auto order = slaves();
+    ASSERT_EQ(order.at(1), s.path());
+
+    helpers::show_folding(s, "");
+    EXPECT_EQ(tk::call({"winfo", "manager", s.path()}), "");
+    helpers::show_folding(s, "");
+    EXPECT_EQ(tk::call({"winfo", "manager", s.path()}), "");
+    for (const char* message : {"رسالة", "رسالة تانية"}) {
+        helpers::show_folding(s, message);
+        EXPECT_EQ(s.cget("-text"), message);
+        EXPECT_EQ(slaves(), order);
+    }
+    EXPECT_EQ(pack_opt(s, "-side"), "bottom");
+    EXPECT_EQ(pack_opt(s, "-anchor"), "e");
+    EXPECT_EQ(pack_opt(s, "-pady"), "6");
+
+    helpers::show_folding(s, "");
+    buttons.destroy();
+    helpers::show_folding(s, "رسالة");
+    EXPECT_EQ(slaves().at(0), s.path());
+    f.destroy();
+}
+
 }  // namespace

@@ -174,6 +174,66 @@ TEST(SmallWindowReader, TheTextBoxShrinksAndTheButtonsStay) {
     }
 }
 
+// The lowest edge of the controls that show something on the page (an
+// empty label is empty room).
+int lowest_edge(const standalone::ToolWindow& w) {
+    std::vector<tk::Widget> all;
+    controls(w.page(), all);
+    int bottom = 0;
+    for (const auto& c : all)
+        if (c.type() != "ttk::label" || !c.cget("-text").empty() || !c.cget("-image").empty())
+            bottom = std::max(bottom, rect(c).y + rect(c).h);
+    return bottom;
+}
+
+// At every size the reader's box takes the height the page leaves: below
+// the last control there is only that row's padding, nothing to scroll.
+// A message brings the status line back under the buttons, in sight, the
+// box giving up the room.
+class SmallWindowReaderBox : public ::testing::TestWithParam<const char*> {
+  protected:
+    testing_support::ScratchEnv env;
+};
+
+TEST_P(SmallWindowReaderBox, TakesTheHeightThePageLeaves) {
+    // A row's own padding (8) and the wrapped row's strut (1).
+    constexpr int ROW_PAD = 9;
+    standalone::ToolWindow w(standalone::tool_class<tools_daily2::TextToSpeech>());
+    show_at(GetParam());
+    const auto text = of_type(w, "text").at(0);
+    const Rect page = rect(canvas_of(w));
+    EXPECT_EQ(winfo("height", w.page().path()), page.h);
+    const auto room_below = [&] { return page.y + page.h - lowest_edge(w); };
+    EXPECT_GE(room_below(), 0);
+    EXPECT_LE(room_below(), ROW_PAD);
+    const int tall = rect(text).h;
+
+    // Read once the voices are in: the page says it reads.
+    tk::Widget read;
+    for (const auto& b : of_type(w, "ttk::button"))
+        if (b.cget("-text") == "▶ اقرأ") read = b;
+    ASSERT_TRUE(read.valid());
+    ASSERT_TRUE(pump_until([&] { return read.call({"instate", "disabled"}).str() == "0"; }, 20000));
+    read.call({"invoke"});
+    tk::Widget status;
+    ASSERT_TRUE(pump_until([&] {
+        for (const auto& l : of_type(w, "ttk::label"))
+            if (l.cget("-text") == "بيقرأ...") status = l;
+        return status.valid() && tk::call({"winfo", "ismapped", status.path()}) == "1";
+    }));
+    tk::update();
+    EXPECT_TRUE(inside(rect(status), page));
+    EXPECT_EQ(winfo("height", w.page().path()), page.h);
+    EXPECT_LT(rect(text).h, tall);
+    EXPECT_EQ(lowest_edge(w), rect(status).y + rect(status).h);
+    EXPECT_GE(room_below(), 0);
+    EXPECT_LE(room_below(), ROW_PAD);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindowReaderBox,
+                         ::testing::Values("780x540", "1366x768", "1920x1080"),
+                         [](const auto& size) { return std::string(size.param); });
+
 // A long text gets a scroll bar at the box's left; a short one none.
 TEST(SmallWindowReader, TheBoxScrollsOnlyALongText) {
     testing_support::ScratchEnv env;

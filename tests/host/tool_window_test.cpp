@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "blocks/helpers.h"
 #include "host/standalone.h"
 #include "tests/host/x11_probe.h"
 #include "tests/support/scratch_env.h"
@@ -144,7 +145,9 @@ void status_line_stays_visible() {
     mapped();
     auto status = status_of(w.content());
     ASSERT_TRUE(status.valid());
-    status.configure({{"-text", "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني."}});
+    // As a page shows a message; a line that folds while empty (the
+    // reader's) comes back with it.
+    helpers::show_folding(status, "✖ ماقدرتش أسجّل آخر نسخة في الملف. هحاول تاني.");
     for (const char* size : {"1000x760", "780x540"}) {
         tk::call({"wm", "geometry", ".", size});
         tk::update();

@@ -216,7 +216,7 @@ void TextToSpeech::Page::update_buttons() {
 }
 
 void TextToSpeech::Page::show(std::string_view message) const {
-    status.configure({{"-text", message}});
+    helpers::show_folding(status, message);
 }
 
 long long TextToSpeech::Page::selected_index() const {
@@ -323,6 +323,8 @@ void TextToSpeech::build(const tk::Widget& p) {
     box.pack({{"-fill", "both"}, {"-expand", 1}, {"-pady", 4}});
     for (const auto& w : {pg.status, buttons, voice_row})
         w.pack({{"-side", "bottom"}, {"-before", box.path()}});
+    // Empty, the status line gives its room to the box.
+    pg.show("");
 
     pg.restore_settings();
     pg.load_voices();
