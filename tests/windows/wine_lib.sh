@@ -33,7 +33,8 @@ window_of() {
 }
 
 # program_opens EXE LOG [SCREENSHOT]: starts EXE from its folder and waits
-# up to 60 s for its window; then takes the screenshot, ends every Wine
+# up to 60 s for its window; then takes the screenshot once the window has
+# settled, ends every Wine
 # process and returns 0 when the window opened.
 program_opens() {
     local exe=$1 log=$2 shot=${3:-} prog pid ok=1
@@ -46,9 +47,18 @@ program_opens() {
         sleep 0.5
     done
     if [ $ok -eq 0 ] && [ -n "$shot" ]; then
-        sleep 2  # let it draw
-        ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$shot" ||
-            echo "no screenshot of $prog"
+        # Taken once the window has settled: two frames a second apart the
+        # same (a busy machine draws a page under Wine slowly), or after 20 s.
+        local prev="$shot.prev.png"
+        sleep 2
+        for _ in $(seq 20); do
+            ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$shot" ||
+                { echo "no screenshot of $prog"; break; }
+            [ -f "$prev" ] && cmp -s "$prev" "$shot" && break
+            cp "$shot" "$prev"
+            sleep 1
+        done
+        rm -f "$prev"
     fi
     wineserver -k
     wait "$pid" 2>/dev/null
